@@ -1,0 +1,32 @@
+// The command line: which host shows the PC, and the headless host's settings. The game
+// itself has no options.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+enum class Display { Automatic, Window, Terminal, Headless };
+
+struct Options {
+    Display display = Display::Automatic;
+    std::optional<std::string> keysFile;
+    std::optional<std::string> screenshotFile;
+    double clockSeconds = 12 * 3600.0;
+    bool clockGiven = false;
+    bool help = false;
+    bool version = false;
+};
+
+struct OptionsResult {
+    Options options;
+    std::string error;  // empty when the command line was good
+};
+
+OptionsResult parseOptions(const std::vector<std::string>& arguments);
+
+extern const char* const usageText;
+
+}  // namespace korvane

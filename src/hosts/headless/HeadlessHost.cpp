@@ -1,0 +1,64 @@
+#include "HeadlessHost.h"
+
+#include <cmath>
+#include <cctype>
+#include <cstdio>
+
+#include "hosts/common/PngFile.h"
+#include "platform/Clock.h"
+#include "platform/KeyQueue.h"
+#include "platform/ProgramExit.h"
+
+namespace korvane {
+
+HeadlessHost::HeadlessHost(KeyScript script, double startSeconds)
+    : script_(std::move(script)), ticks_(std::floor(startSeconds * TicksPerSecond)) {}
+
+Ticks HeadlessHost::now() { return static_cast<Ticks>(std::floor(ticks_)); }
+
+void HeadlessHost::pump(KeyQueue&, const Screen&) {}
+
+void HeadlessHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) {
+    if (deadline) {
+        // Not an idle point: the script types nothing now, and the time simply passes.
+        if (static_cast<double>(*deadline) > ticks_) ticks_ = static_cast<double>(*deadline);
+        return;
+    }
+    while (next_ < script_.steps.size()) {
+        const ScriptStep& step = script_.steps[next_++];
+        switch (step.kind) {
+        case ScriptStep::Kind::Shot:
+            writeScreenshot(step.file, screen);
+            break;
+        case ScriptStep::Kind::Wait:
+            ticks_ += step.seconds * TicksPerSecond;
+            break;
+        case ScriptStep::Kind::Keys:
+            // A person's keystroke takes a tick; a group is typed at once.
+            ticks_ += 1;
+            for (std::size_t i = 0; i < step.keyCount; ++i) keys.push(script_.keys[step.firstKey + i]);
+            return;
+        }
+    }
+    std::fputs("korvane: key script ended\n", stderr);
+    throw ProgramExit{3};
+}
+
+bool parseClockOption(const std::string& text, double& seconds) {
+    int h = 0, m = 0, s = 0, hundredths = 0, used = 0;
+    if (std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &h, &m, &s, &used) != 3 || used != 8) return false;
+    if (text.size() > 8) {
+        if (text.size() != 11 || text[8] != '.' || !std::isdigit(static_cast<unsigned char>(text[9])) ||
+            !std::isdigit(static_cast<unsigned char>(text[10])))
+            return false;
+        hundredths = (text[9] - '0') * 10 + (text[10] - '0');
+    }
+    for (int i : {0, 1, 3, 4, 6, 7}) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    }
+    if (h > 23 || m > 59 || s > 59) return false;
+    seconds = h * 3600.0 + m * 60.0 + s + hundredths / 100.0;
+    return true;
+}
+
+}  // namespace korvane

@@ -1,0 +1,33 @@
+// The headless host: no display, keys from a script, a virtual clock that moves only while
+// the program waits. The same script gives the same screens on every run.
+#pragma once
+
+#include <string>
+
+#include "KeyScript.h"
+#include "platform/Host.h"
+
+namespace korvane {
+
+class HeadlessHost final : public Host {
+  public:
+    // startSeconds: the time of day the virtual clock starts at.
+    HeadlessHost(KeyScript script, double startSeconds);
+
+    Ticks now() override;
+    void pump(KeyQueue& keys, const Screen& screen) override;
+    void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override;
+
+    // How many keys have been delivered so far (for tests and benchmarks).
+    std::size_t stepsTaken() const { return next_; }
+
+  private:
+    KeyScript script_;
+    std::size_t next_ = 0;
+    double ticks_;  // exact virtual time in ticks; the clock shows its whole part
+};
+
+// "HH:MM:SS" or "HH:MM:SS.hh" as seconds since midnight; false when malformed.
+bool parseClockOption(const std::string& text, double& seconds);
+
+}  // namespace korvane

@@ -1,0 +1,111 @@
+// Picks a host from the command line and runs the game on it. Every way out of the game
+// arrives here as a ProgramExit, after the host objects have been unwound.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "Options.h"
+#include "common/PngFile.h"
+#include "game/Game.h"
+#include "headless/HeadlessHost.h"
+#include "platform/ProgramExit.h"
+#include "terminal/TerminalHost.h"
+#include "window/WindowHost.h"
+
+#ifndef KORVANE_VERSION
+#define KORVANE_VERSION "0"
+#endif
+
+namespace {
+
+using namespace korvane;
+
+bool hasGraphicalDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+// Exit status 2 for a script that cannot be read or parsed, as for a bad option.
+std::unique_ptr<HeadlessHost> makeHeadlessHost(const Options& options) {
+    const std::string& path = *options.keysFile;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "korvane: cannot read key script %s: %s\n", path.c_str(), std::strerror(errno));
+        return nullptr;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        return std::make_unique<HeadlessHost>(parseKeyScript(text.str()), options.clockSeconds);
+    } catch (const KeyScriptError& e) {
+        std::fprintf(stderr, "korvane: %s:%d:%d: %s\n", path.c_str(), e.line, e.column, e.what());
+        return nullptr;
+    }
+}
+
+int run(const Options& options) {
+    Display display = options.display;
+    if (display == Display::Automatic) {
+        if (hasGraphicalDisplay()) {
+            display = Display::Window;
+        } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+            display = Display::Terminal;
+        } else {
+            std::fputs("korvane: no graphical display and no terminal; run it on a desktop, in a terminal, "
+                       "or with --display headless --keys SCRIPT\n",
+                       stderr);
+            return 1;
+        }
+    }
+    std::unique_ptr<Host> host;
+    if (display == Display::Headless) {
+        host = makeHeadlessHost(options);
+        if (!host) return 2;
+    } else if (display == Display::Window) {
+        host = makeWindowHost();
+    } else {
+        host = makeTerminalHost();
+    }
+    auto pc = std::make_unique<Pc>(*host);
+    int status = 0;
+    try {
+        runGame(*pc);
+    } catch (const ProgramExit& exit) {
+        status = exit.status;
+    }
+    if (options.screenshotFile) writeScreenshot(*options.screenshotFile, pc->screen);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const OptionsResult parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "korvane: %s (try korvane --help)\n", parsed.error.c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(usageText, stdout);
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::printf("korvane %s\n", KORVANE_VERSION);
+        return 0;
+    }
+    try {
+        return run(parsed.options);
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "korvane: %s\n", e.message.c_str());
+        return 1;
+    }
+}

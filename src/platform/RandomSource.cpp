@@ -1,0 +1,19 @@
+#include "RandomSource.h"
+
+#include <bit>
+
+namespace korvane {
+
+void RandomSource::seedFromClock(float secondsSinceMidnight) {
+    const auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(secondsSinceMidnight));
+    const std::uint32_t high = static_cast<std::uint32_t>(bits >> 48) & 0xFFFF;
+    const std::uint32_t next = static_cast<std::uint32_t>(bits >> 32) & 0xFFFF;
+    state_ = ((high ^ next) << 8) | (state_ & 0xFF);
+}
+
+double RandomSource::nextFraction() {
+    state_ = static_cast<std::uint32_t>((16598013ull * state_ + 12820163ull) & 0xFFFFFF);
+    return static_cast<double>(state_) / 16777216.0;
+}
+
+}  // namespace korvane

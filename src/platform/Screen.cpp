@@ -1,0 +1,99 @@
+// Modes, clearing, and the pictures that hosts show.
+#include "Screen.h"
+
+#include <algorithm>
+
+#include "Font.h"
+
+namespace korvane {
+
+Screen::Screen() {
+    fillStack_.reserve(4096);
+    setMode(ScreenMode::Text80);
+}
+
+void Screen::setMode(ScreenMode mode) {
+    mode_ = mode;
+    columns_ = graphics() ? 40 : 80;
+    // BASIC's default foreground: light grey in text, the brightest colour in graphics.
+    textColour_ = graphics() ? 15 : 7;
+    textCursorShown_ = false;
+    typingCursor_ = false;
+    clear();
+}
+
+void Screen::clear() {
+    pixels_.fill(0);
+    cells_.fill(Cell{});
+    row_ = 1;
+    column_ = 1;
+    touch();
+}
+
+void Screen::setTextSize(int columns, int /*rows: always 25*/) {
+    if (!graphics()) columns_ = columns == 40 ? 40 : 80;
+    clear();
+}
+
+void Screen::showTextCursor() {
+    textCursorShown_ = true;
+    ++version_;
+}
+
+void Screen::setTypingCursor(bool on) {
+    if (typingCursor_ == on) return;
+    typingCursor_ = on;
+    ++version_;
+}
+
+std::uint8_t Screen::drawColour(int colour) const {
+    int value = colour & 0xFF;
+    if (mode_ == ScreenMode::Ega16 && value > 15) value = 15;
+    if (mode_ == ScreenMode::Text80) value &= 0x0F;
+    return static_cast<std::uint8_t>(value);
+}
+
+IndexedFrame Screen::frame() const {
+    if (graphics()) return {Width, Height, pixels_.data(), &paletteFor(mode_), paletteSize(mode_)};
+    renderText();
+    return {640, 400, textPicture_.data(), &paletteFor(ScreenMode::Text80), 16};
+}
+
+CursorOverlay Screen::cursor() const {
+    CursorOverlay overlay;
+    overlay.visible = typingCursor_ || (!graphics() && textCursorShown_);
+    if (!overlay.visible) return overlay;
+    const int column = std::min(column_, columns_);
+    const int cellWidth = graphics() ? 8 : 640 / columns_;
+    const int cellHeight = graphics() ? 8 : 16;
+    overlay.x = (column - 1) * cellWidth;
+    overlay.width = cellWidth;
+    // An underline cursor, as the adapters drew it: the cell's last scan lines.
+    overlay.height = graphics() ? 1 : 2;
+    overlay.y = row_ * cellHeight - overlay.height;
+    overlay.colour = drawColour(textColour_);
+    return overlay;
+}
+
+void Screen::renderText() const {
+    if (textPictureVersion_ == version_) return;
+    textPicture_.assign(640 * 400, 0);
+    const int cellWidth = 640 / columns_;
+    const int stretch = cellWidth / 8;
+    for (int row = 0; row < TextRows; ++row) {
+        for (int column = 0; column < columns_; ++column) {
+            const Cell& cell = cells_[row * columns_ + column];
+            const Glyph8x16& glyph = font8x16[cell.character];
+            for (int y = 0; y < 16; ++y) {
+                std::uint8_t* out = &textPicture_[(row * 16 + y) * 640 + column * cellWidth];
+                for (int x = 0; x < cellWidth; ++x) {
+                    const bool on = (glyph[y] >> (7 - x / stretch)) & 1;
+                    out[x] = on ? cell.colour : 0;
+                }
+            }
+        }
+    }
+    textPictureVersion_ = version_;
+}
+
+}  // namespace korvane

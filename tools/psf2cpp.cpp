@@ -1,0 +1,249 @@
+// Build-time helper: reads the VGA console fonts (PSF 1 or 2, gzip-compressed) and writes
+// a C++ source holding their code page 437 glyphs in 8 x 8 and 8 x 16.
+//
+//   psf2cpp FONT8.psf.gz FONT16.psf.gz OUTPUT.cpp
+//
+// Each glyph is found through the font's Unicode table. A character that a font lacks is
+// made from the other size, or drawn here; the build fails if one is still missing.
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <stdexcept>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Code page 437, with the graphic symbols that the PC shows for codes 1 to 31 and 127.
+// Several characters list alternatives that fonts use for the same shape.
+const std::vector<std::vector<char32_t>>& codePage437() {
+    static const std::vector<std::vector<char32_t>> table = [] {
+        const char32_t low[32] = {0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                                  0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                                  0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                                  0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+        const char32_t high[128] = {
+            0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+            0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+            0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+            0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+            0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+            0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+            0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+            0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+            0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+            0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+            0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+        std::vector<std::vector<char32_t>> t(256);
+        for (int i = 0; i < 32; ++i) t[i] = {low[i]};
+        for (int i = 32; i < 127; ++i) t[i] = {static_cast<char32_t>(i)};
+        t[127] = {0x2302};
+        for (int i = 0; i < 128; ++i) t[128 + i] = {high[i]};
+        t[7].push_back(0x25CF);
+        t[249].push_back(0x00B7);
+        t[250].push_back(0x2219);
+        return t;
+    }();
+    return table;
+}
+
+struct Font {
+    int height = 0;
+    std::vector<std::uint8_t> glyphs;       // height bytes per glyph, 8 pixels wide
+    std::map<char32_t, int> glyphForCode;   // from the Unicode table
+};
+
+std::vector<std::uint8_t> readGzip(const char* path) {
+    gzFile file = gzopen(path, "rb");
+    if (!file) throw std::runtime_error(std::string("cannot open ") + path);
+    std::vector<std::uint8_t> data;
+    std::uint8_t buffer[65536];
+    int n;
+    while ((n = gzread(file, buffer, sizeof buffer)) > 0) data.insert(data.end(), buffer, buffer + n);
+    gzclose(file);
+    if (n < 0) throw std::runtime_error(std::string("cannot read ") + path);
+    return data;
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& d, std::size_t at) {
+    return d.at(at) | d.at(at + 1) << 8 | d.at(at + 2) << 16 | static_cast<std::uint32_t>(d.at(at + 3)) << 24;
+}
+
+// Decodes one UTF-8 sequence of a PSF 2 table.
+char32_t utf8At(const std::vector<std::uint8_t>& d, std::size_t& at) {
+    const std::uint8_t lead = d.at(at++);
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    char32_t cp = extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0F : extra == 1 ? lead & 0x1F : lead;
+    while (extra-- > 0) cp = cp << 6 | (d.at(at++) & 0x3F);
+    return cp;
+}
+
+Font readPsf(const char* path) {
+    const std::vector<std::uint8_t> d = readGzip(path);
+    Font font;
+    if (d.size() > 4 && d[0] == 0x36 && d[1] == 0x04) {
+        const int mode = d[2];
+        font.height = d[3];
+        const int count = mode & 1 ? 512 : 256;
+        font.glyphs.assign(d.begin() + 4, d.begin() + 4 + count * font.height);
+        if (mode & 6) {
+            std::size_t at = 4 + static_cast<std::size_t>(count) * font.height;
+            for (int glyph = 0; glyph < count; ++glyph) {
+                bool sequence = false;
+                for (;;) {
+                    const char32_t v = d.at(at) | d.at(at + 1) << 8;
+                    at += 2;
+                    if (v == 0xFFFF) break;
+                    if (v == 0xFFFE) sequence = true;
+                    else if (!sequence) font.glyphForCode.emplace(v, glyph);
+                }
+            }
+        }
+    } else if (d.size() > 32 && le32(d, 0) == 0x864AB572) {
+        const std::uint32_t headerSize = le32(d, 8), flags = le32(d, 12), count = le32(d, 16);
+        const std::uint32_t bytes = le32(d, 20), height = le32(d, 24), width = le32(d, 28);
+        if (width != 8 || bytes != height) throw std::runtime_error(std::string(path) + ": not 8 pixels wide");
+        font.height = static_cast<int>(height);
+        font.glyphs.assign(d.begin() + headerSize, d.begin() + headerSize + count * bytes);
+        if (flags & 1) {
+            std::size_t at = headerSize + count * bytes;
+            for (std::uint32_t glyph = 0; glyph < count; ++glyph) {
+                bool sequence = false;
+                while (d.at(at) != 0xFF) {
+                    if (d.at(at) == 0xFE) {
+                        sequence = true;
+                        ++at;
+                        continue;
+                    }
+                    const char32_t cp = utf8At(d, at);
+                    if (!sequence) font.glyphForCode.emplace(cp, static_cast<int>(glyph));
+                }
+                ++at;
+            }
+        }
+    } else {
+        throw std::runtime_error(std::string(path) + ": not a PSF font");
+    }
+    if (font.height != 8 && font.height != 16) throw std::runtime_error(std::string(path) + ": unexpected height");
+    return font;
+}
+
+using Glyph = std::vector<std::uint8_t>;
+
+bool lookUp(const Font& font, int code, Glyph& out) {
+    if (code == 0) {
+        out.assign(font.height, 0);
+        return true;
+    }
+    for (char32_t cp : codePage437()[code]) {
+        auto found = font.glyphForCode.find(cp);
+        if (found == font.glyphForCode.end()) continue;
+        const auto* g = &font.glyphs[static_cast<std::size_t>(found->second) * font.height];
+        out.assign(g, g + font.height);
+        return true;
+    }
+    return false;
+}
+
+std::uint8_t mirrored(std::uint8_t bits) {
+    std::uint8_t out = 0;
+    for (int i = 0; i < 8; ++i) out = static_cast<std::uint8_t>(out | ((bits >> i) & 1) << (7 - i));
+    return out;
+}
+
+// The shapes that are plain geometry, drawn for any height.
+bool drawOwn(int code, int height, Glyph& out) {
+    out.assign(height, 0);
+    const int half = height / 2;
+    for (int y = 0; y < height; ++y) {
+        switch (code) {
+        case 176: out[y] = y % 2 ? 0x22 : 0x88; break;  // light shade
+        case 177: out[y] = y % 2 ? 0x55 : 0xAA; break;  // medium shade
+        case 178: out[y] = y % 2 ? 0xDD : 0x77; break;  // dark shade
+        case 219: out[y] = 0xFF; break;
+        case 220: out[y] = y >= half ? 0xFF : 0x00; break;
+        case 221: out[y] = 0xF0; break;
+        case 222: out[y] = 0x0F; break;
+        case 223: out[y] = y < half ? 0xFF : 0x00; break;
+        case 16:
+        case 17: {
+            // Solid triangles pointing right (16) and left (17), as tall as the cell allows.
+            const int top = height / 8, bottom = height - height / 8;
+            const int middle = (top + bottom) / 2;
+            if (y < top || y > bottom) break;
+            const int reach = 1 + (7 * (middle - std::abs(y - middle))) / std::max(1, middle - top);
+            const std::uint8_t bits = static_cast<std::uint8_t>(0xFF << (8 - std::min(8, reach)));
+            out[y] = code == 16 ? bits : mirrored(bits);
+            break;
+        }
+        default: return false;
+        }
+    }
+    return true;
+}
+
+Glyph resize(const Glyph& from, int height) {
+    Glyph out(height, 0);
+    if (static_cast<int>(from.size()) == height) return from;
+    if (height > static_cast<int>(from.size())) {
+        for (int y = 0; y < height; ++y) out[y] = from[y / 2];
+    } else {
+        for (int y = 0; y < height; ++y) out[y] = from[2 * y] | from[2 * y + 1];
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: psf2cpp FONT8.psf.gz FONT16.psf.gz OUTPUT.cpp\n");
+        return 2;
+    }
+    try {
+        const Font small = readPsf(argv[1]);
+        const Font large = readPsf(argv[2]);
+        if (small.height != 8 || large.height != 16) throw std::runtime_error("expected an 8 x 8 and an 8 x 16 font");
+        std::array<Glyph, 256> glyphs8, glyphs16;
+        for (int code = 0; code < 256; ++code) {
+            Glyph a, b;
+            const bool haveA = lookUp(small, code, a), haveB = lookUp(large, code, b);
+            // Shade and block characters are geometry: when a font lacks one, draw it rather
+            // than stretch the other size's pattern.
+            if (!haveA && !drawOwn(code, 8, a) && !(haveB && (a = resize(b, 8)).size()))
+                throw std::runtime_error("no 8 x 8 glyph for character " + std::to_string(code));
+            if (!haveB && !drawOwn(code, 16, b) && !(haveA && (b = resize(a, 16)).size()))
+                throw std::runtime_error("no 8 x 16 glyph for character " + std::to_string(code));
+            glyphs8[code] = a;
+            glyphs16[code] = b;
+        }
+        std::ofstream out(argv[3]);
+        out << "// Generated by tools/psf2cpp from the VGA console fonts; do not edit.\n"
+               "#include \"Font.h\"\n\nnamespace korvane {\n\n";
+        auto emit = [&](const char* name, const char* type, const std::array<Glyph, 256>& glyphs) {
+            out << "const std::array<" << type << ", 256> " << name << " = {{\n";
+            for (int code = 0; code < 256; ++code) {
+                out << "    {{";
+                for (std::size_t y = 0; y < glyphs[code].size(); ++y) {
+                    out << (y ? ", " : "") << static_cast<int>(glyphs[code][y]);
+                }
+                out << "}},  // " << code << "\n";
+            }
+            out << "}};\n\n";
+        };
+        emit("font8x8", "Glyph8x8", glyphs8);
+        emit("font8x16", "Glyph8x16", glyphs16);
+        out << "}  // namespace korvane\n";
+        if (!out) throw std::runtime_error(std::string("cannot write ") + argv[3]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "psf2cpp: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
