@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <stdexcept>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,22 +29,24 @@ const std::vector<std::vector<char32_t>>& codePage437() {
                                   0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
                                   0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
         const char32_t high[128] = {
-            0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-            0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-            0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-            0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-            0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-            0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-            0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-            0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-            0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-            0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-            0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+            0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+            0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+            0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+            0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+            0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+            0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+            0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+            0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+            0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+            0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
         std::vector<std::vector<char32_t>> t(256);
-        for (int i = 0; i < 32; ++i) t[i] = {low[i]};
-        for (int i = 32; i < 127; ++i) t[i] = {static_cast<char32_t>(i)};
+        for (int i = 0; i < 32; ++i)
+            t[i] = {low[i]};
+        for (int i = 32; i < 127; ++i)
+            t[i] = {static_cast<char32_t>(i)};
         t[127] = {0x2302};
-        for (int i = 0; i < 128; ++i) t[128 + i] = {high[i]};
+        for (int i = 0; i < 128; ++i)
+            t[128 + i] = {high[i]};
         t[7].push_back(0x25CF);
         t[249].push_back(0x00B7);
         t[250].push_back(0x2219);
@@ -55,8 +57,8 @@ const std::vector<std::vector<char32_t>>& codePage437() {
 
 struct Font {
     int height = 0;
-    std::vector<std::uint8_t> glyphs;       // height bytes per glyph, 8 pixels wide
-    std::map<char32_t, int> glyphForCode;   // from the Unicode table
+    std::vector<std::uint8_t> glyphs;      // height bytes per glyph, 8 pixels wide
+    std::map<char32_t, int> glyphForCode;  // from the Unicode table
 };
 
 std::vector<std::uint8_t> readGzip(const char* path) {
@@ -65,7 +67,8 @@ std::vector<std::uint8_t> readGzip(const char* path) {
     std::vector<std::uint8_t> data;
     std::uint8_t buffer[65536];
     int n;
-    while ((n = gzread(file, buffer, sizeof buffer)) > 0) data.insert(data.end(), buffer, buffer + n);
+    while ((n = gzread(file, buffer, sizeof buffer)) > 0)
+        data.insert(data.end(), buffer, buffer + n);
     gzclose(file);
     if (n < 0) throw std::runtime_error(std::string("cannot read ") + path);
     return data;
@@ -80,7 +83,8 @@ char32_t utf8At(const std::vector<std::uint8_t>& d, std::size_t& at) {
     const std::uint8_t lead = d.at(at++);
     int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
     char32_t cp = extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0F : extra == 1 ? lead & 0x1F : lead;
-    while (extra-- > 0) cp = cp << 6 | (d.at(at++) & 0x3F);
+    while (extra-- > 0)
+        cp = cp << 6 | (d.at(at++) & 0x3F);
     return cp;
 }
 
@@ -100,8 +104,10 @@ Font readPsf(const char* path) {
                     const char32_t v = d.at(at) | d.at(at + 1) << 8;
                     at += 2;
                     if (v == 0xFFFF) break;
-                    if (v == 0xFFFE) sequence = true;
-                    else if (!sequence) font.glyphForCode.emplace(v, glyph);
+                    if (v == 0xFFFE)
+                        sequence = true;
+                    else if (!sequence)
+                        font.glyphForCode.emplace(v, glyph);
                 }
             }
         }
@@ -153,7 +159,8 @@ bool lookUp(const Font& font, int code, Glyph& out) {
 
 std::uint8_t mirrored(std::uint8_t bits) {
     std::uint8_t out = 0;
-    for (int i = 0; i < 8; ++i) out = static_cast<std::uint8_t>(out | ((bits >> i) & 1) << (7 - i));
+    for (int i = 0; i < 8; ++i)
+        out = static_cast<std::uint8_t>(out | ((bits >> i) & 1) << (7 - i));
     return out;
 }
 
@@ -163,26 +170,43 @@ bool drawOwn(int code, int height, Glyph& out) {
     const int half = height / 2;
     for (int y = 0; y < height; ++y) {
         switch (code) {
-        case 176: out[y] = y % 2 ? 0x22 : 0x88; break;  // light shade
-        case 177: out[y] = y % 2 ? 0x55 : 0xAA; break;  // medium shade
-        case 178: out[y] = y % 2 ? 0xDD : 0x77; break;  // dark shade
-        case 219: out[y] = 0xFF; break;
-        case 220: out[y] = y >= half ? 0xFF : 0x00; break;
-        case 221: out[y] = 0xF0; break;
-        case 222: out[y] = 0x0F; break;
-        case 223: out[y] = y < half ? 0xFF : 0x00; break;
-        case 16:
-        case 17: {
-            // Solid triangles pointing right (16) and left (17), as tall as the cell allows.
-            const int top = height / 8, bottom = height - height / 8;
-            const int middle = (top + bottom) / 2;
-            if (y < top || y > bottom) break;
-            const int reach = 1 + (7 * (middle - std::abs(y - middle))) / std::max(1, middle - top);
-            const std::uint8_t bits = static_cast<std::uint8_t>(0xFF << (8 - std::min(8, reach)));
-            out[y] = code == 16 ? bits : mirrored(bits);
-            break;
-        }
-        default: return false;
+            case 176:
+                out[y] = y % 2 ? 0x22 : 0x88;
+                break;  // light shade
+            case 177:
+                out[y] = y % 2 ? 0x55 : 0xAA;
+                break;  // medium shade
+            case 178:
+                out[y] = y % 2 ? 0xDD : 0x77;
+                break;  // dark shade
+            case 219:
+                out[y] = 0xFF;
+                break;
+            case 220:
+                out[y] = y >= half ? 0xFF : 0x00;
+                break;
+            case 221:
+                out[y] = 0xF0;
+                break;
+            case 222:
+                out[y] = 0x0F;
+                break;
+            case 223:
+                out[y] = y < half ? 0xFF : 0x00;
+                break;
+            case 16:
+            case 17: {
+                // Solid triangles pointing right (16) and left (17), as tall as the cell allows.
+                const int top = height / 8, bottom = height - height / 8;
+                const int middle = (top + bottom) / 2;
+                if (y < top || y > bottom) break;
+                const int reach = 1 + (7 * (middle - std::abs(y - middle))) / std::max(1, middle - top);
+                const std::uint8_t bits = static_cast<std::uint8_t>(0xFF << (8 - std::min(8, reach)));
+                out[y] = code == 16 ? bits : mirrored(bits);
+                break;
+            }
+            default:
+                return false;
         }
     }
     return true;
@@ -192,9 +216,11 @@ Glyph resize(const Glyph& from, int height) {
     Glyph out(height, 0);
     if (static_cast<int>(from.size()) == height) return from;
     if (height > static_cast<int>(from.size())) {
-        for (int y = 0; y < height; ++y) out[y] = from[y / 2];
+        for (int y = 0; y < height; ++y)
+            out[y] = from[y / 2];
     } else {
-        for (int y = 0; y < height; ++y) out[y] = from[2 * y] | from[2 * y + 1];
+        for (int y = 0; y < height; ++y)
+            out[y] = from[2 * y] | from[2 * y + 1];
     }
     return out;
 }

@@ -17,14 +17,14 @@ struct Scan {
 
 // In the order they run. The two row scans probe lower in the cell than the others.
 constexpr std::array<Scan, 8> scans{{
-    {+20, 0, board::RowProbeY},        // right
-    {-20, 0, board::RowProbeY},        // left
-    {0, -16, board::CentreProbeY},     // up
-    {0, +16, board::CentreProbeY},     // down
-    {+20, +16, board::CentreProbeY},   // down-right
-    {-20, -16, board::CentreProbeY},   // up-left
-    {-20, +16, board::CentreProbeY},   // down-left
-    {+20, -16, board::CentreProbeY},   // up-right
+    {+20, 0, board::RowProbeY},       // right
+    {-20, 0, board::RowProbeY},       // left
+    {0, -16, board::CentreProbeY},    // up
+    {0, +16, board::CentreProbeY},    // down
+    {+20, +16, board::CentreProbeY},  // down-right
+    {-20, -16, board::CentreProbeY},  // up-left
+    {-20, +16, board::CentreProbeY},  // down-left
+    {+20, -16, board::CentreProbeY},  // up-right
 }};
 
 bool computerIsPlacing(const GameState& state) {
@@ -73,7 +73,8 @@ void placeDisc(Pc& pc, GameState& state) {
         message(pc, 10, 31, "         ");
         return;
     }
-    for (const Scan& scan : scans) runScan(pc, state, scan, left, top);
+    for (const Scan& scan : scans)
+        runScan(pc, state, scan, left, top);
     if (state.captureMade == False) {
         if (computerIsPlacing(state)) return;
         pc.screen.setTextColour(14);

@@ -28,7 +28,8 @@ void drawBoard(Pc& pc, const GameState& state) {
     const bool vga = state.videoKind == '2';
     if (vga) {
         // Sixteen nested outlines down the VGA grey ramp, darkest outside.
-        for (int k = 0; k < 16; ++k) screen.drawBox(k, k, 230 - k, 190 - k, 16 + k);
+        for (int k = 0; k < 16; ++k)
+            screen.drawBox(k, k, 230 - k, 190 - k, 16 + k);
     } else {
         screen.drawBox(15, 15, 215, 175, 15);
         screen.drawBox(14, 14, 216, 176, 7);

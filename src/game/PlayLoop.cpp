@@ -39,22 +39,22 @@ void moveCursor(Pc& pc, GameState& state, Direction direction) {
     CursorBox& box = state.cursorBox;
     int dx = 0, dy = 0;
     switch (direction) {
-    case Direction::Left:
-        if (box.left == board::Left) return;
-        dx = -board::CellWidth;
-        break;
-    case Direction::Right:
-        if (box.right == board::Right) return;
-        dx = board::CellWidth;
-        break;
-    case Direction::Down:
-        if (box.bottom == board::Bottom) return;
-        dy = board::CellHeight;
-        break;
-    case Direction::Up:
-        if (box.top == board::Top) return;
-        dy = -board::CellHeight;
-        break;
+        case Direction::Left:
+            if (box.left == board::Left) return;
+            dx = -board::CellWidth;
+            break;
+        case Direction::Right:
+            if (box.right == board::Right) return;
+            dx = board::CellWidth;
+            break;
+        case Direction::Down:
+            if (box.bottom == board::Bottom) return;
+            dy = board::CellHeight;
+            break;
+        case Direction::Up:
+            if (box.top == board::Top) return;
+            dy = -board::CellHeight;
+            break;
     }
     pc.screen.drawBox(box.left, box.top, box.right, box.bottom, board::GridColour);
     box.left = static_cast<std::int16_t>(box.left + dx);

@@ -9,19 +9,28 @@ namespace {
 
 void line(Pc& pc, std::string_view text = {}) { pc.screen.printText(text, true); }
 
-// Ten rows of light and medium shade (code page 437 characters 176 and 177).
+// The logo, drawn in medium shade ('#', code page 437 character 177) with a light-shade
+// shadow ('.', character 176).
 constexpr std::array<std::string_view, 10> logo{
-    "  \xB1\xB1   \xB1\xB1   \xB1\xB1\xB1\xB1\xB1   \xB1\xB1\xB1\xB1\xB1\xB1   \xB1\xB1   \xB1\xB1    \xB1\xB1\xB1    \xB1\xB1   \xB1\xB1  \xB1\xB1\xB1\xB1\xB1\xB1\xB1",
-    "  \xB1\xB1\xB0 \xB1\xB1\xB0\xB0 \xB1\xB1\xB0\xB0\xB0\xB1\xB1  \xB1\xB1\xB0\xB0\xB0\xB1\xB1  \xB1\xB1\xB0  \xB1\xB1\xB0  \xB1\xB1\xB0\xB1\xB1   \xB1\xB1\xB1  \xB1\xB1\xB0 \xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0",
-    "  \xB1\xB1\xB0\xB1\xB1\xB0\xB0  \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB0\xB0 \xB1\xB1  \xB1\xB1\xB1\xB1 \xB1\xB1\xB0 \xB1\xB1\xB0",
-    "  \xB1\xB1\xB1\xB1\xB0\xB0   \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0 \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB0\xB1\xB1\xB1\xB1\xB0 \xB1\xB1\xB1\xB1\xB1",
-    "  \xB1\xB1\xB0\xB1\xB1    \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB0\xB1\xB1\xB0\xB0   \xB1\xB1 \xB1\xB1\xB0\xB0 \xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB0 \xB1\xB1\xB0 \xB1\xB1\xB1\xB0 \xB1\xB1\xB0\xB0\xB0\xB0",
-    "  \xB1\xB1\xB0 \xB1\xB1   \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB0 \xB1\xB1    \xB1\xB1\xB0\xB1\xB1\xB0  \xB1\xB1\xB0\xB0\xB0\xB1\xB1\xB0 \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB0",
-    "  \xB1\xB1\xB0  \xB1\xB1  \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB0  \xB1\xB1    \xB1\xB1\xB1\xB0\xB0  \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB0",
-    "  \xB1\xB1\xB0  \xB1\xB1\xB0  \xB1\xB1\xB1\xB1\xB1\xB0\xB0 \xB1\xB1\xB0  \xB1\xB1\xB0    \xB1\xB0\xB0   \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB0  \xB1\xB1\xB0 \xB1\xB1\xB1\xB1\xB1\xB1\xB1",
-    "   \xB0\xB0   \xB0\xB0   \xB0\xB0\xB0\xB0\xB0   \xB0\xB0   \xB0\xB0     \xB0     \xB0\xB0   \xB0\xB0  \xB0\xB0   \xB0\xB0  \xB0\xB0\xB0\xB0\xB0\xB0\xB0",
-    " \xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0",
+    "  ##   ##   #####   ######   ##   ##    ###    ##   ##  #######",
+    "  ##. ##.. ##...##  ##...##  ##.  ##.  ##.##   ###  ##. ##......",
+    "  ##.##..  ##.  ##. ##.  ##. ##.  ##. ##.. ##  #### ##. ##.",
+    "  ####..   ##.  ##. ######.. ##.  ##. ##.  ##. ##.####. #####",
+    "  ##.##    ##.  ##. ##.##..   ## ##.. #######. ##. ###. ##....",
+    "  ##. ##   ##.  ##. ##. ##    ##.##.  ##...##. ##.  ##. ##.",
+    "  ##.  ##  ##.  ##. ##.  ##    ###..  ##.  ##. ##.  ##. ##.",
+    "  ##.  ##.  #####.. ##.  ##.    #..   ##.  ##. ##.  ##. #######",
+    "   ..   ..   .....   ..   ..     .     ..   ..  ..   ..  .......",
+    " ...............................................................",
 };
+
+void logoLine(Pc& pc, std::string_view row) {
+    std::array<char, 64> shaded{};
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        shaded[i] = row[i] == '#' ? '\xB1' : row[i] == '.' ? '\xB0' : ' ';
+    }
+    pc.screen.printText(std::string_view(shaded.data(), row.size()), true);
+}
 
 struct LegendLine {
     std::string_view text;
@@ -30,10 +39,22 @@ struct LegendLine {
 
 // "0 = BLACK" is shown in grey: black text would not show on the black screen.
 constexpr std::array<LegendLine, 16> legend{{
-    {"0 = BLACK", 8},        {"1 = BLUE", 1},          {"2 = GREEN", 2},       {"3 = CYAN", 3},
-    {"4 = RED", 4},          {"5 = MAGENTA", 5},       {"6 = BROWN", 6},       {"7 = WHITE", 7},
-    {"8 = GRAY", 8},         {"9 = LIGHT BLUE", 9},    {"10 = LIGHT GREEN", 10}, {"11 = LIGHT CYAN", 11},
-    {"12 = LIGHT RED", 12},  {"13 = LIGHT MAGENTA", 13}, {"14 = YELLOW", 14},  {"15 = BRIGHT WHITE", 15},
+    {"0 = BLACK", 8},
+    {"1 = BLUE", 1},
+    {"2 = GREEN", 2},
+    {"3 = CYAN", 3},
+    {"4 = RED", 4},
+    {"5 = MAGENTA", 5},
+    {"6 = BROWN", 6},
+    {"7 = WHITE", 7},
+    {"8 = GRAY", 8},
+    {"9 = LIGHT BLUE", 9},
+    {"10 = LIGHT GREEN", 10},
+    {"11 = LIGHT CYAN", 11},
+    {"12 = LIGHT RED", 12},
+    {"13 = LIGHT MAGENTA", 13},
+    {"14 = YELLOW", 14},
+    {"15 = BRIGHT WHITE", 15},
 }};
 
 std::int16_t askColour(Pc& pc, std::string_view prompt) {
@@ -49,7 +70,8 @@ void showTitle(Pc& pc) {
     pc.screen.clear();
     pc.screen.setTextColour(4);
     line(pc);
-    for (std::string_view row : logo) line(pc, row);
+    for (std::string_view row : logo)
+        logoLine(pc, row);
     line(pc);
     line(pc);
     line(pc, "                                VOQ KORVANE");

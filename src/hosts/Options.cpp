@@ -43,16 +43,21 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
         } else if (name == "--version") {
             o.version = true;
         } else if (name == "--display") {
-            if (*value == "window") o.display = Display::Window;
-            else if (*value == "terminal") o.display = Display::Terminal;
-            else if (*value == "headless") o.display = Display::Headless;
-            else return fail("--display takes window, terminal or headless, not '" + *value + "'");
+            if (*value == "window")
+                o.display = Display::Window;
+            else if (*value == "terminal")
+                o.display = Display::Terminal;
+            else if (*value == "headless")
+                o.display = Display::Headless;
+            else
+                return fail("--display takes window, terminal or headless, not '" + *value + "'");
         } else if (name == "--keys") {
             o.keysFile = *value;
         } else if (name == "--screenshot") {
             o.screenshotFile = *value;
         } else if (name == "--clock") {
-            if (!parseClockOption(*value, o.clockSeconds)) return fail("--clock takes HH:MM:SS or HH:MM:SS.hh, not '" + *value + "'");
+            if (!parseClockOption(*value, o.clockSeconds))
+                return fail("--clock takes HH:MM:SS or HH:MM:SS.hh, not '" + *value + "'");
             o.clockGiven = true;
         } else if (!takesValue && value) {
             return fail("option " + name + " takes no value");

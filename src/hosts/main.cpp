@@ -60,9 +60,10 @@ int run(const Options& options) {
         } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
             display = Display::Terminal;
         } else {
-            std::fputs("korvane: no graphical display and no terminal; run it on a desktop, in a terminal, "
-                       "or with --display headless --keys SCRIPT\n",
-                       stderr);
+            std::fputs(
+                "korvane: no graphical display and no terminal; run it on a desktop, in a terminal, "
+                "or with --display headless --keys SCRIPT\n",
+                stderr);
             return 1;
         }
     }

@@ -21,9 +21,7 @@ class KeyValue {
   public:
     constexpr KeyValue() = default;
     static constexpr KeyValue character(char c) { return KeyValue(1, c, 0); }
-    static constexpr KeyValue extended(std::uint8_t scanCode) {
-        return KeyValue(2, 0, static_cast<char>(scanCode));
-    }
+    static constexpr KeyValue extended(std::uint8_t scanCode) { return KeyValue(2, 0, static_cast<char>(scanCode)); }
 
     constexpr bool empty() const { return length_ == 0; }
     constexpr bool isExtended() const { return length_ == 2; }

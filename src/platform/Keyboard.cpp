@@ -27,7 +27,8 @@ KeyValue Keyboard::pollKey() {
 }
 
 KeyValue Keyboard::nextKey() {
-    while (queue_.empty()) host_.wait(queue_, screen_, std::nullopt);
+    while (queue_.empty())
+        host_.wait(queue_, screen_, std::nullopt);
     ++keyReads_;
     lastPollEmpty_ = false;
     return queue_.pop();

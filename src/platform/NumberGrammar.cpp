@@ -107,8 +107,10 @@ NumberLine parseDecimal(std::string_view text) {
 }  // namespace
 
 NumberLine parseNumberLine(std::string_view line) {
-    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    while (!line.empty() && line.front() == ' ')
+        line.remove_prefix(1);
+    while (!line.empty() && line.back() == ' ')
+        line.remove_suffix(1);
     if (line.empty()) return number(0);
     if (line.front() == '&') return parseRadix(line.substr(1));
     return parseDecimal(line);

@@ -11,12 +11,13 @@ constexpr Rgb rgb6(int r, int g, int b) { return {from6(r), from6(g), from6(b)};
 void putStandardSixteen(PaletteTable& table) {
     constexpr int lo = 0, mid = 42, hi = 63, half = 21;
     const Rgb sixteen[16] = {
-        rgb6(lo, lo, lo),   rgb6(lo, lo, mid),  rgb6(lo, mid, lo),  rgb6(lo, mid, mid),
-        rgb6(mid, lo, lo),  rgb6(mid, lo, mid), rgb6(mid, half, lo), rgb6(mid, mid, mid),
+        rgb6(lo, lo, lo),       rgb6(lo, lo, mid),    rgb6(lo, mid, lo),    rgb6(lo, mid, mid),
+        rgb6(mid, lo, lo),      rgb6(mid, lo, mid),   rgb6(mid, half, lo),  rgb6(mid, mid, mid),
         rgb6(half, half, half), rgb6(half, half, hi), rgb6(half, hi, half), rgb6(half, hi, hi),
-        rgb6(hi, half, half), rgb6(hi, half, hi), rgb6(hi, hi, half), rgb6(hi, hi, hi),
+        rgb6(hi, half, half),   rgb6(hi, half, hi),   rgb6(hi, hi, half),   rgb6(hi, hi, hi),
     };
-    for (int i = 0; i < 16; ++i) table[i] = sixteen[i];
+    for (int i = 0; i < 16; ++i)
+        table[i] = sixteen[i];
 }
 
 // One ring of 24 hues around the colour wheel, from blue through magenta, red, yellow and
@@ -25,12 +26,18 @@ void putHueRing(PaletteTable& table, int start, int low, int m1, int m2, int m3,
     const int up[5] = {low, m1, m2, m3, high};
     int i = start;
     auto put = [&](int r, int g, int b) { table[i++] = rgb6(r, g, b); };
-    for (int k = 0; k < 4; ++k) put(up[k], low, high);      // blue to magenta
-    for (int k = 4; k > 0; --k) put(high, low, up[k]);      // magenta to red
-    for (int k = 0; k < 4; ++k) put(high, up[k], low);      // red to yellow
-    for (int k = 4; k > 0; --k) put(up[k], high, low);      // yellow to green
-    for (int k = 0; k < 4; ++k) put(low, high, up[k]);      // green to cyan
-    for (int k = 4; k > 0; --k) put(low, up[k], high);      // cyan to blue
+    for (int k = 0; k < 4; ++k)
+        put(up[k], low, high);  // blue to magenta
+    for (int k = 4; k > 0; --k)
+        put(high, low, up[k]);  // magenta to red
+    for (int k = 0; k < 4; ++k)
+        put(high, up[k], low);  // red to yellow
+    for (int k = 4; k > 0; --k)
+        put(up[k], high, low);  // yellow to green
+    for (int k = 0; k < 4; ++k)
+        put(low, high, up[k]);  // green to cyan
+    for (int k = 4; k > 0; --k)
+        put(low, up[k], high);  // cyan to blue
 }
 
 PaletteTable makeEga() {
@@ -43,7 +50,8 @@ PaletteTable makeVga() {
     PaletteTable table{};
     putStandardSixteen(table);
     const int grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-    for (int i = 0; i < 16; ++i) table[16 + i] = rgb6(grey[i], grey[i], grey[i]);
+    for (int i = 0; i < 16; ++i)
+        table[16 + i] = rgb6(grey[i], grey[i], grey[i]);
     putHueRing(table, 32, 0, 16, 31, 47, 63);
     putHueRing(table, 56, 31, 39, 47, 55, 63);
     putHueRing(table, 80, 45, 49, 54, 58, 63);

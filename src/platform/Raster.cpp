@@ -27,8 +27,14 @@ void Screen::drawLine(int x1, int y1, int x2, int y2, int colour) {
         putPixel(x1, y1, c);
         if (x1 == x2 && y1 == y2) break;
         const int twice = 2 * error;
-        if (twice >= dy) { error += dy; x1 += sx; }
-        if (twice <= dx) { error += dx; y1 += sy; }
+        if (twice >= dy) {
+            error += dy;
+            x1 += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y1 += sy;
+        }
     }
     touch();
 }
@@ -55,8 +61,10 @@ void Screen::drawCircle(int cx, int cy, double radius, int colour) {
         putPixel(static_cast<int>(cx - x), static_cast<int>(cy - y), c);
     };
     if (a <= 0 || b <= 0) {
-        for (long x = 0; x <= a; ++x) plot4(x, 0);
-        for (long y = 0; y <= b; ++y) plot4(0, y);
+        for (long x = 0; x <= a; ++x)
+            plot4(x, 0);
+        for (long y = 0; y <= b; ++y)
+            plot4(0, y);
         touch();
         return;
     }
@@ -113,10 +121,13 @@ void Screen::floodFill(int x, int y, int fillColour, int borderColour) {
         std::uint8_t* line = &pixels_[seed.y * Width];
         if (line[seed.x] == border) continue;
         int left = seed.x, right = seed.x;
-        while (left > 0 && line[left - 1] != border) --left;
-        while (right < Width - 1 && line[right + 1] != border) ++right;
+        while (left > 0 && line[left - 1] != border)
+            --left;
+        while (right < Width - 1 && line[right + 1] != border)
+            ++right;
         bool onlyFill = true;
-        for (int i = left; i <= right && onlyFill; ++i) onlyFill = line[i] == fill;
+        for (int i = left; i <= right && onlyFill; ++i)
+            onlyFill = line[i] == fill;
         if (onlyFill && !first) continue;
         first = false;
         std::fill(line + left, line + right + 1, fill);

@@ -94,7 +94,10 @@ class Screen {
     void putCharacter(std::uint8_t character);
     void lineEnd();
     void scrollWindow();
-    void touch() { ++version_; ++activity_; }
+    void touch() {
+        ++version_;
+        ++activity_;
+    }
     void renderText() const;
 
     ScreenMode mode_ = ScreenMode::Text80;

@@ -21,7 +21,8 @@ void Screen::printText(std::string_view text, bool withLineEnd) {
     const int length = static_cast<int>(text.size());
     // An item that does not fit in the rest of the row starts on the next one.
     if (column_ > 1 && column_ - 1 + length > columns_) lineEnd();
-    for (char c : text) putCharacter(static_cast<std::uint8_t>(c));
+    for (char c : text)
+        putCharacter(static_cast<std::uint8_t>(c));
     if (withLineEnd) lineEnd();
     touch();
 }

@@ -50,7 +50,8 @@ std::string compareWithGolden(const Screen& screen, const std::string& goldenPat
                     const int actual = frame.indices[y * frame.width + x];
                     const int expected = golden.at(x, y);
                     if (actual == expected) continue;
-                    if (differing < 8) report << "(" << x << "," << y << ") is " << actual << ", golden " << expected << "; ";
+                    if (differing < 8)
+                        report << "(" << x << "," << y << ") is " << actual << ", golden " << expected << "; ";
                     ++differing;
                 }
             }

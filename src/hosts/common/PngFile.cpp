@@ -2,12 +2,12 @@
 
 #include <png.h>
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <sys/stat.h>
 
 #include "platform/ProgramExit.h"
 
@@ -83,7 +83,8 @@ IndexedImage readIndexedPng(const std::string& path) {
     png_colorp colours = nullptr;
     int count = 0;
     png_get_PLTE(png, info, &colours, &count);
-    for (int i = 0; i < count; ++i) image.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+    for (int i = 0; i < count; ++i)
+        image.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
     image.indices.resize(static_cast<std::size_t>(image.width) * image.height);
     for (int y = 0; y < image.height; ++y) {
         png_read_row(png, image.indices.data() + static_cast<std::size_t>(y) * image.width, nullptr);
@@ -101,7 +102,8 @@ std::string freshScreenshotName() {
     std::strftime(stamp, sizeof stamp, "korvane-%Y%m%d-%H%M%S", &local);
     std::string name = std::string(stamp) + ".png";
     struct stat st {};
-    for (int n = 2; stat(name.c_str(), &st) == 0; ++n) name = std::string(stamp) + "-" + std::to_string(n) + ".png";
+    for (int n = 2; stat(name.c_str(), &st) == 0; ++n)
+        name = std::string(stamp) + "-" + std::to_string(n) + ".png";
     return name;
 }
 

@@ -1,7 +1,7 @@
 #include "HeadlessHost.h"
 
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "hosts/common/PngFile.h"
@@ -27,17 +27,18 @@ void HeadlessHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
     while (next_ < script_.steps.size()) {
         const ScriptStep& step = script_.steps[next_++];
         switch (step.kind) {
-        case ScriptStep::Kind::Shot:
-            writeScreenshot(step.file, screen);
-            break;
-        case ScriptStep::Kind::Wait:
-            ticks_ += step.seconds * TicksPerSecond;
-            break;
-        case ScriptStep::Kind::Keys:
-            // A person's keystroke takes a tick; a group is typed at once.
-            ticks_ += 1;
-            for (std::size_t i = 0; i < step.keyCount; ++i) keys.push(script_.keys[step.firstKey + i]);
-            return;
+            case ScriptStep::Kind::Shot:
+                writeScreenshot(step.file, screen);
+                break;
+            case ScriptStep::Kind::Wait:
+                ticks_ += step.seconds * TicksPerSecond;
+                break;
+            case ScriptStep::Kind::Keys:
+                // A person's keystroke takes a tick; a group is typed at once.
+                ticks_ += 1;
+                for (std::size_t i = 0; i < step.keyCount; ++i)
+                    keys.push(script_.keys[step.firstKey + i]);
+                return;
         }
     }
     std::fputs("korvane: key script ended\n", stderr);

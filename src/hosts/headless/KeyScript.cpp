@@ -102,7 +102,8 @@ class Parser {
         while (at_ < text_.size()) {
             const char c = text_[at_];
             if (c == '#') {
-                while (at_ < text_.size() && text_[at_] != '\n') advance();
+                while (at_ < text_.size() && text_[at_] != '\n')
+                    advance();
             } else if (std::isspace(static_cast<unsigned char>(c))) {
                 advance();
             } else {
