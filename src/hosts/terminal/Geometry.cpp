@@ -1,0 +1,35 @@
+// The placement rules of the terminal host.
+#include "Geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane::terminal {
+
+double cellAspect(const TerminalSize& size) {
+    if (size.pixelWidth <= 0 || size.pixelHeight <= 0 || size.columns <= 0 || size.rows <= 0) return 0.5;
+    const double aspect =
+        (static_cast<double>(size.pixelWidth) / size.columns) / (static_cast<double>(size.pixelHeight) / size.rows);
+    // Pixel sizes that make no sense for a text cell are not believed.
+    return aspect >= 0.2 && aspect <= 2.0 ? aspect : 0.5;
+}
+
+std::optional<CellArea> placeText(const TerminalSize& size, int textColumns, int textRows) {
+    if (size.columns < textColumns || size.rows < textRows) return std::nullopt;
+    return CellArea{(size.columns - textColumns) / 2, (size.rows - textRows) / 2, textColumns, textRows};
+}
+
+std::optional<CellArea> fitPicture(const TerminalSize& size) {
+    const double aspect = cellAspect(size);
+    // columns * aspect / rows = 4 / 3, in cells of that shape.
+    int rows = std::min(size.rows, static_cast<int>(std::floor(size.columns * aspect * 3.0 / 4.0)));
+    int columns = static_cast<int>(std::lround(rows * 4.0 / (3.0 * aspect)));
+    if (columns > size.columns) {
+        columns = size.columns;
+        rows = static_cast<int>(std::lround(columns * aspect * 3.0 / 4.0));
+    }
+    if (columns < MinPictureColumns || rows < MinPictureRows) return std::nullopt;
+    return CellArea{(size.columns - columns) / 2, (size.rows - rows) / 2, columns, rows};
+}
+
+}  // namespace korvane::terminal

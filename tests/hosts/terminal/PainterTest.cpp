@@ -1,0 +1,80 @@
+// The graphics modes drawn with block symbols: the picture, the printed text shown as
+// characters while it stands, and only the rows that changed sent again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "terminal/Painters.h"
+
+namespace korvane::terminal {
+namespace {
+
+class SymbolsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        screen.setMode(ScreenMode::Vga256);
+        grid.reset(CellArea{0, 0, 80, 30});
+    }
+    std::string rowText(int row) {
+        std::string text;
+        for (int column = 0; column < grid.area().columns; ++column)
+            if (grid.at(column, row).character < 0x80) text += static_cast<char>(grid.at(column, row).character);
+        return text;
+    }
+    Screen screen;
+    CellGrid grid;
+    PicturePainter painter{PixelMode::Symbols, ColourDepth::Direct};
+    std::string out;
+};
+
+TEST_F(SymbolsTest, PrintedTextShowsAsCharactersInItsColour) {
+    screen.setTextPosition(3, 5);
+    screen.setTextColour(9);
+    screen.printText("9 = LIGHT BLUE", false);
+    painter.drawSymbols(screen, grid);
+    // Text row 3 is pixel rows 16 to 23; its middle, 20, is terminal row 20 * 30 / 200 = 3;
+    // column 5 of 40 starts at terminal column 4 * 80 / 40 = 8.
+    EXPECT_EQ(rowText(3).find("9 = LIGHT BLUE"), 8u) << rowText(3);
+    EXPECT_EQ(grid.at(8, 3).foreground, 0x5555FF);
+    EXPECT_EQ(grid.at(8, 3).background, 0);
+}
+
+TEST_F(SymbolsTest, TextDrawnOverIsNoLongerShown) {
+    screen.setTextPosition(3, 5);
+    screen.setTextColour(14);
+    screen.printText("PASS", false);
+    screen.drawLine(32, 20, 63, 20, 4);  // through the middle of the text
+    painter.drawSymbols(screen, grid);
+    EXPECT_EQ(rowText(3).find("PASS"), std::string::npos);
+}
+
+TEST_F(SymbolsTest, FilledBoxIsSymbolsOfItsColour) {
+    screen.drawBox(0, 0, 159, 99, 12);
+    screen.floodFill(80, 50, 12);
+    painter.drawSymbols(screen, grid);
+    // The top left quarter is light red, the rest black; a cell well inside is solid.
+    const TermCell& inside = grid.at(20, 7);
+    const bool solid = (inside.character == U' ' && inside.background == 0xFF5555) ||
+                       (inside.character == U'\u2588' && inside.foreground == 0xFF5555);
+    EXPECT_TRUE(solid) << std::hex << static_cast<std::uint32_t>(inside.character) << " " << inside.foreground << " "
+                       << inside.background;
+    const TermCell& outside = grid.at(60, 22);
+    EXPECT_TRUE(outside.character == U' ' ? outside.background == 0 : outside.foreground == 0);
+}
+
+TEST_F(SymbolsTest, AChangeLowDownResendsOnlyItsRows) {
+    screen.drawBox(0, 0, 319, 199, 7);
+    painter.drawSymbols(screen, grid);
+    EXPECT_EQ(grid.appendChangedRows(ColourDepth::Direct, out), 30);
+    screen.drawBox(100, 180, 140, 185, 10);
+    painter.drawSymbols(screen, grid);
+    out.clear();
+    const int rows = grid.appendChangedRows(ColourDepth::Direct, out);
+    // Pixel rows 180 to 185 lie in terminal rows 27 and 28.
+    EXPECT_GE(rows, 1);
+    EXPECT_LE(rows, 2);
+    EXPECT_EQ(out.find("\x1b[1;"), std::string::npos);  // the top row is not sent again
+}
+
+}  // namespace
+}  // namespace korvane::terminal

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Plays korvane in a real terminal: a detached tmux session of 100 x 40 on a private socket.
+# Usage: tmux_session.sh KORVANE play|sigterm
+set -euo pipefail
+korvane=$1
+scenario=$2
+work=$(mktemp -d)
+socket="korvane-test-$$-$RANDOM"
+tm() { tmux -L "$socket" "$@"; }
+cleanup() {
+    tm kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- pane:" >&2
+    tm capture-pane -p -t t >&2 || true
+    exit 1
+}
+
+# The shell's side: the settings before and after, and the exit status.
+cat >"$work/run.sh" <<SCRIPT
+stty -g >"$work/before"
+"$korvane" --display terminal
+echo \$? >"$work/status.tmp"
+stty -g >"$work/after"
+mv "$work/status.tmp" "$work/status"
+exec sleep 600
+SCRIPT
+
+tm -f /dev/null new-session -d -s t -x 100 -y 40 -e COLORTERM=truecolor -e KORVANE_TERMINAL_GRAPHICS= \
+    "bash --noprofile --norc $work/run.sh"
+
+pane() { tm capture-pane -p -t t; }
+pane_colours() { tm capture-pane -p -e -t t; }
+# Waits up to 10 s for the plain pane text to match the extended regular expression.
+wait_for() {
+    for _ in $(seq 100); do
+        pane | grep -Eq -- "$1" && return 0
+        sleep 0.1
+    done
+    fail "no \"$1\" on the screen"
+}
+# Waits up to 10 s for the pane to differ from the text given.
+wait_change() {
+    for _ in $(seq 100); do
+        [ "$(pane_colours)" != "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "the screen did not change: $2"
+}
+wait_exit() {
+    for _ in $(seq 100); do
+        [ -f "$work/status" ] && return 0
+        sleep 0.1
+    done
+    fail "korvane did not end"
+}
+check_restored() {
+    cmp -s "$work/before" "$work/after" || fail "terminal settings differ: $(cat "$work/before") / $(cat "$work/after")"
+    [ "$(tm display -p -t t '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
+    [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "the cursor stays hidden"
+}
+# A row holding the text, with its colours.
+coloured_row() { pane_colours | grep -F -- "$1" | head -1; }
+
+to_board() {
+    wait_for "Press any key to continue"
+    tm send-keys -t t Space
+    wait_for "Select Video Type"
+    tm send-keys -t t 2
+    wait_for "SELECT PLAYER 1 COLOR"
+    tm send-keys -t t 9 Enter
+    wait_for "SELECT PLAYER 2 COLOR"
+    tm send-keys -t t 1 2 Enter
+    wait_for "2\\. TWO"
+    tm send-keys -t t 2
+    wait_for "\"Q\"uit"
+}
+
+case "$scenario" in
+play)
+    wait_for "VOQ KORVANE"
+    wait_for "Press any key to continue"
+    # The title's colours: the logo red in medium and light shades, version green, credits cyan.
+    coloured_row "Version 1.0" | grep -Fq "38;2;0;170;0m" || fail "the version line is not green"
+    coloured_row "Free software" | grep -Fq "38;2;0;170;170m" || fail "the credit line is not cyan"
+    pane_colours | grep -F "▒" | head -1 | grep -Fq "38;2;170;0;0m" || fail "the logo is not red"
+    pane | grep -Fq "░" || fail "the logo has no light shade"
+    # Centred: the 80 x 25 screen starts at column 10 of 100.
+    [ "$(pane | grep -F 'Version 1.0' | cut -c1-10)" = "          " ] || fail "the text screen is not centred"
+    [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "no cursor at the pause"
+    # Too small a terminal: a message, and the game waits; larger again: repainted (SIGWINCH).
+    tm resize-window -t t -x 70 -y 20
+    wait_for "Please make the terminal larger"
+    tm resize-window -t t -x 100 -y 40
+    wait_for "VOQ KORVANE"
+    tm send-keys -t t Space
+    wait_for "Select Video Type"
+    pane | grep -q "VOQ KORVANE" && fail "the title stayed after the pause"
+    pane | grep -Fq "2. VGA" || fail "no VGA choice"
+    # Other keys are ignored on the video-type screen.
+    tm send-keys -t t x 3 Enter
+    sleep 0.3
+    pane | grep -Fq "Select Video Type" || fail "another key left the video-type screen"
+    tm send-keys -t t 2
+    wait_for "SELECT PLAYER 1 COLOR"
+    coloured_row "9 = LIGHT BLUE" | grep -Fq "38;2;85;85;255m" || fail "the legend's 9 is not light blue"
+    coloured_row "12 = LIGHT RED" | grep -Fq "38;2;255;85;85m" || fail "the legend's 12 is not light red"
+    tm send-keys -t t 9 Enter
+    wait_for "SELECT PLAYER 2 COLOR"
+    tm send-keys -t t 1 2 Enter
+    wait_for "2\\. TWO"
+    tm send-keys -t t 2
+    wait_for "\"Q\"uit"
+    # The board in block symbols, with discs of both colours.
+    symbols=$(pane | grep -o '[▀▄▌▐▖▗▘▝▚▞▁▂▃▅▆▇▊▋▍▎▏▕▔]' | wc -l)
+    [ "$symbols" -gt 500 ] || fail "the board is not drawn with block symbols ($symbols)"
+    pane_colours | grep -Fq ";85;85;255m" || fail "no light blue disc"
+    pane_colours | grep -Fq ";255;85;85m" || fail "no light red disc"
+    before=$(pane_colours)
+    tm send-keys -t t Right
+    wait_change "$before" "Right did not move the cursor box"
+    moved=$(pane_colours)
+    tm send-keys -t t Enter
+    wait_change "$moved" "Enter did not place a disc"
+    tm send-keys -t t Q
+    wait_exit
+    [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Q"
+    check_restored
+    ;;
+sigterm)
+    to_board
+    game=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" | head -1)
+    [ -n "$game" ] || fail "no korvane process"
+    kill -TERM "$game"
+    wait_exit
+    [ "$(cat "$work/status")" = 143 ] || fail "exit status $(cat "$work/status") after SIGTERM"
+    check_restored
+    ;;
+*)
+    echo "unknown scenario $scenario" >&2
+    exit 2
+    ;;
+esac
+echo "ok: $scenario"
