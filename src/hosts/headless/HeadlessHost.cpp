@@ -12,7 +12,7 @@
 namespace korvane {
 
 HeadlessHost::HeadlessHost(KeyScript script, double startSeconds)
-    : script_(std::move(script)), ticks_(std::floor(startSeconds * TicksPerSecond)) {}
+    : script_(std::move(script)), ticks_(std::floor(startSeconds * TicksPerSecond)), ticksAtLastIdle_(ticks_) {}
 
 Ticks HeadlessHost::now() { return static_cast<Ticks>(std::floor(ticks_)); }
 
@@ -22,8 +22,13 @@ void HeadlessHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
     if (deadline) {
         // Not an idle point: the script types nothing now, and the time simply passes.
         if (static_cast<double>(*deadline) > ticks_) ticks_ = static_cast<double>(*deadline);
+        if (ticks_ - ticksAtLastIdle_ > RunawaySeconds * TicksPerSecond) {
+            std::fputs("korvane: the program ran for an hour of virtual time without waiting for a key\n", stderr);
+            throw ProgramExit{RunawayStatus};
+        }
         return;
     }
+    ticksAtLastIdle_ = ticks_;
     while (next_ < script_.steps.size()) {
         const ScriptStep& step = script_.steps[next_++];
         switch (step.kind) {
@@ -41,7 +46,7 @@ void HeadlessHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
                 return;
         }
     }
-    std::fputs("korvane: key script ended\n", stderr);
+    // main() says so once the screenshot is written, so that a failing write is the one line.
     throw ProgramExit{3};
 }
 

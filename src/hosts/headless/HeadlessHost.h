@@ -25,7 +25,14 @@ class HeadlessHost final : public Host {
     KeyScript script_;
     std::size_t next_ = 0;
     double ticks_;  // exact virtual time in ticks; the clock shows its whole part
+    double ticksAtLastIdle_;
 };
+
+// Exit status of a run stopped because the program went on for an hour of virtual time
+// without waiting for a key (a computer that can only pass, for instance, and a script that
+// did not type Esc ahead for it): a replay must end, whatever the script.
+inline constexpr int RunawayStatus = 4;
+inline constexpr double RunawaySeconds = 3600;
 
 // "HH:MM:SS" or "HH:MM:SS.hh" as seconds since midnight; false when malformed.
 bool parseClockOption(const std::string& text, double& seconds);

@@ -59,7 +59,7 @@ class Parser {
             const Position start = here();
             const char c = text_[at_];
             if (c == '{') {
-                ++at_;
+                advance();
                 group(start);
             } else if (c == '}') {
                 fail(start, "'}' without '{'");
@@ -68,7 +68,7 @@ class Parser {
             } else {
                 const std::string_view w = word();
                 if (w == "wait") {
-                    waitStep();
+                    waitStep(start);
                 } else if (w == "shot") {
                     shotStep(start);
                 } else {
@@ -192,8 +192,8 @@ class Parser {
         script_.steps.push_back({ScriptStep::Kind::Keys, first, script_.keys.size() - first, 0, {}});
     }
 
-    void waitStep() {
-        if (!skipSpace()) fail(here(), "'wait' needs a number of seconds");
+    void waitStep(Position start) {
+        if (!skipSpace()) fail(start, "'wait' needs a number of seconds");
         const Position p = here();
         const std::string_view w = word();
         double seconds = -1;
