@@ -1,0 +1,176 @@
+// The sharp scaler: whole-number enlargement, then area averaging to the final size.
+#include "Scaling.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvane::window {
+namespace {
+
+// Mixes two pixels byte by byte; `w` (0 to 256) is the share of `a`.
+inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t v = 256 - w;
+    const std::uint32_t rb = (((a & 0x00FF00FFu) * w + (b & 0x00FF00FFu) * v) >> 8) & 0x00FF00FFu;
+    const std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * w + ((b >> 8) & 0x00FF00FFu) * v) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// The general case, for pictures shown smaller than their source.
+template <typename Pixel>
+inline std::uint32_t average(const AxisTaps& taps, int out, Pixel pixel) {
+    std::uint32_t sum[4] = {128, 128, 128, 128};
+    for (int t = taps.start[out]; t < taps.start[out + 1]; ++t) {
+        const std::uint32_t c = pixel(taps.source[t]);
+        const auto w = static_cast<std::uint32_t>(taps.weight[t]);
+        for (int lane = 0; lane < 4; ++lane)
+            sum[lane] += ((c >> (8 * lane)) & 0xFFu) * w;
+    }
+    return (sum[0] >> 8) | ((sum[1] >> 8) << 8) | ((sum[2] >> 8) << 16) | ((sum[3] >> 8) << 24);
+}
+
+}  // namespace
+
+PixelRect letterbox(int windowWidth, int windowHeight) {
+    if (windowWidth <= 0 || windowHeight <= 0) return {};
+    PixelRect r;
+    if (static_cast<long>(windowWidth) * 3 >= static_cast<long>(windowHeight) * 4) {
+        r.height = windowHeight;
+        r.width = static_cast<int>((static_cast<long>(windowHeight) * 4 + 1) / 3);
+    } else {
+        r.width = windowWidth;
+        r.height = static_cast<int>((static_cast<long>(windowWidth) * 3 + 2) / 4);
+    }
+    r.width = std::max(r.width, 1);
+    r.height = std::max(r.height, 1);
+    r.x = (windowWidth - r.width) / 2;
+    r.y = (windowHeight - r.height) / 2;
+    return r;
+}
+
+int defaultWindowScale(int usableWidth, int usableHeight) {
+    return std::clamp(std::min(usableWidth / 320, usableHeight / 240), 1, 4);
+}
+
+AxisTaps axisTaps(int sourceSize, int targetSize) {
+    AxisTaps taps;
+    if (sourceSize <= 0 || targetSize <= 0) {
+        taps.start.assign(1, 0);
+        return taps;
+    }
+    const long k = std::max(1L, (static_cast<long>(targetSize) + sourceSize - 1) / sourceSize);
+    const long enlarged = sourceSize * k;
+    // Measured in units of 1/targetSize of an enlarged pixel, output pixel j covers
+    // [j * enlarged, (j + 1) * enlarged) and source pixel s covers [s * k * T, (s + 1) * k * T).
+    const long sourceSpan = k * targetSize;
+    taps.start.reserve(static_cast<std::size_t>(targetSize) + 1);
+    for (int j = 0; j < targetSize; ++j) {
+        taps.start.push_back(static_cast<int>(taps.source.size()));
+        const long from = j * enlarged, to = from + enlarged;
+        const long firstSource = from / sourceSpan;
+        const long lastSource = (to - 1) / sourceSpan;
+        int given = 0;
+        for (long s = firstSource; s <= lastSource; ++s) {
+            const long end = std::min(to, (s + 1) * sourceSpan) - from;
+            // Rounded cumulatively, so that the shares always add up to 256.
+            const int upTo = static_cast<int>((end * 256 + enlarged / 2) / enlarged);
+            if (upTo > given) {
+                taps.source.push_back(static_cast<int>(s));
+                taps.weight.push_back(upTo - given);
+                given = upTo;
+            }
+        }
+        if (taps.source.size() - static_cast<std::size_t>(taps.start.back()) > 2) taps.atMostTwo = false;
+    }
+    taps.start.push_back(static_cast<int>(taps.source.size()));
+    return taps;
+}
+
+void Scaler::configure(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight) {
+    if (sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ && targetWidth == targetWidth_ &&
+        targetHeight == targetHeight_)
+        return;
+    sourceWidth_ = sourceWidth;
+    sourceHeight_ = sourceHeight;
+    targetWidth_ = targetWidth;
+    targetHeight_ = targetHeight;
+    horizontal_ = axisTaps(sourceWidth, targetWidth);
+    vertical_ = axisTaps(sourceHeight, targetHeight);
+    wholeFactor_ = sourceWidth > 0 && targetWidth % sourceWidth == 0 ? targetWidth / sourceWidth : 0;
+    rows_.assign(static_cast<std::size_t>(sourceHeight) * targetWidth, 0);
+    line_.assign(static_cast<std::size_t>(sourceWidth), 0);
+}
+
+void Scaler::scaleRows(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor, int y0,
+                       int y1) {
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, sourceHeight_);
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* in = indices + static_cast<std::size_t>(y) * sourceWidth_;
+        if (cursor && y >= cursor->y && y < cursor->y + cursor->height) {
+            std::memcpy(line_.data(), in, line_.size());
+            const int from = std::max(cursor->x, 0), to = std::min(cursor->x + cursor->width, sourceWidth_);
+            for (int x = from; x < to; ++x)
+                line_[x] = cursor->colour;
+            in = line_.data();
+        }
+        std::uint32_t* out = rows_.data() + static_cast<std::size_t>(y) * targetWidth_;
+        const AxisTaps& h = horizontal_;
+        if (wholeFactor_ > 0) {
+            for (int x = 0; x < sourceWidth_; ++x) {
+                const std::uint32_t c = colours[in[x]];
+                for (int k = 0; k < wholeFactor_; ++k)
+                    *out++ = c;
+            }
+        } else if (h.atMostTwo) {
+            for (int x = 0; x < targetWidth_; ++x) {
+                const int t = h.start[x];
+                const std::uint32_t a = colours[in[h.source[t]]];
+                out[x] = h.start[x + 1] - t == 1
+                             ? a
+                             : mix(a, colours[in[h.source[t + 1]]], static_cast<std::uint32_t>(h.weight[t]));
+            }
+        } else {
+            for (int x = 0; x < targetWidth_; ++x)
+                out[x] = average(h, x, [&](int s) { return colours[in[s]]; });
+        }
+    }
+}
+
+void Scaler::compose(std::uint32_t* dest, int pitch, int y0, int y1) const {
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, targetHeight_);
+    const AxisTaps& v = vertical_;
+    const auto row = [&](int s) { return rows_.data() + static_cast<std::size_t>(s) * targetWidth_; };
+    for (int y = y0; y < y1; ++y) {
+        std::uint32_t* out = dest + static_cast<std::size_t>(y) * pitch;
+        const int t = v.start[y];
+        const int n = v.start[y + 1] - t;
+        if (n == 1) {
+            std::memcpy(out, row(v.source[t]), static_cast<std::size_t>(targetWidth_) * sizeof(std::uint32_t));
+        } else if (n == 2) {
+            const std::uint32_t* a = row(v.source[t]);
+            const std::uint32_t* b = row(v.source[t + 1]);
+            const auto w = static_cast<std::uint32_t>(v.weight[t]);
+            for (int x = 0; x < targetWidth_; ++x)
+                out[x] = mix(a[x], b[x], w);
+        } else {
+            for (int x = 0; x < targetWidth_; ++x)
+                out[x] = average(v, y, [&](int s) { return row(s)[x]; });
+        }
+    }
+}
+
+void Scaler::outputRowsFor(int y0, int y1, int& first, int& last) const {
+    first = targetHeight_;
+    last = -1;
+    for (int y = 0; y < targetHeight_; ++y) {
+        const int lo = vertical_.source[vertical_.start[y]];
+        const int hi = vertical_.source[vertical_.start[y + 1] - 1];
+        if (hi >= y0 && lo < y1) {
+            first = std::min(first, y);
+            last = y;
+        }
+    }
+}
+
+}  // namespace korvane::window

@@ -1,0 +1,66 @@
+// The window's picture geometry and its sharp scaler: a 320 x 200 or 640 x 400 screen shown
+// as a 4:3 picture, letterboxed in a window of any size. No SDL here, so it is tested alone.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Screen.h"
+
+namespace korvane::window {
+
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The largest 4:3 rectangle that fits a window of this many pixels, centred in it.
+PixelRect letterbox(int windowWidth, int windowHeight);
+
+// How many times 320 x 240 the default window is: the largest multiple that fits the
+// desktop's usable area, from 1 to 4 (1280 x 960).
+int defaultWindowScale(int usableWidth, int usableHeight);
+
+// One output pixel of an axis as source pixels and their weights (in 256ths, summing to 256).
+struct AxisTaps {
+    std::vector<int> start;   // per output pixel, its first entry in the two below; one extra at the end
+    std::vector<int> source;  // source pixel index
+    std::vector<int> weight;  // its share
+    bool atMostTwo = true;    // every output pixel mixes at most two neighbouring source pixels
+    int taps(int out) const { return start[out + 1] - start[out]; }
+};
+
+// The source picture is first enlarged by a whole number with nearest neighbours (to the
+// smallest multiple at least as large as the target), then averaged over each output pixel's
+// area. An output pixel therefore mixes two source pixels only where it straddles their edge,
+// so every source row gets the same thickness to within one blended row and nothing blurs.
+AxisTaps axisTaps(int sourceSize, int targetSize);
+
+// Renders palette indices into 32-bit pixels of any 8-bit-per-channel layout: colours come
+// from a table already in the destination's format, and mixing is done per byte.
+class Scaler {
+  public:
+    // Rebuilds the taps when the source size or the target size changed.
+    void configure(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
+    int targetWidth() const { return targetWidth_; }
+    int targetHeight() const { return targetHeight_; }
+
+    // Horizontal pass over source rows [y0, y1), with the cursor drawn over them when `cursor`
+    // is not null. `indices` is sourceWidth x sourceHeight.
+    void scaleRows(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor, int y0,
+                   int y1);
+    // Vertical pass into output rows [y0, y1) of the target; `dest` points at the target's
+    // top-left pixel and `pitch` is the destination's row length in pixels.
+    void compose(std::uint32_t* dest, int pitch, int y0, int y1) const;
+    // The output rows that depend on source rows [y0, y1).
+    void outputRowsFor(int y0, int y1, int& first, int& last) const;
+
+  private:
+    int sourceWidth_ = 0, sourceHeight_ = 0, targetWidth_ = 0, targetHeight_ = 0;
+    AxisTaps horizontal_, vertical_;
+    int wholeFactor_ = 0;              // the horizontal factor when it is a whole number
+    std::vector<std::uint32_t> rows_;  // sourceHeight x targetWidth, after the horizontal pass
+    std::vector<std::uint8_t> line_;   // one source row with the cursor drawn in
+};
+
+}  // namespace korvane::window
