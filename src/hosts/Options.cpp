@@ -38,7 +38,9 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
             if (i + 1 >= arguments.size()) return fail("option " + name + " needs a value");
             value = arguments[++i];
         }
-        if (name == "--help" || name == "-h") {
+        if (!takesValue && value) {
+            return fail("option " + name + " takes no value");
+        } else if (name == "--help" || name == "-h") {
             o.help = true;
         } else if (name == "--version") {
             o.version = true;
@@ -59,8 +61,6 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
             if (!parseClockOption(*value, o.clockSeconds))
                 return fail("--clock takes HH:MM:SS or HH:MM:SS.hh, not '" + *value + "'");
             o.clockGiven = true;
-        } else if (!takesValue && value) {
-            return fail("option " + name + " takes no value");
         } else {
             return fail("unknown option '" + arguments[i] + "'");
         }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -37,6 +38,12 @@ bool hasGraphicalDisplay() {
 // Exit status 2 for a script that cannot be read or parsed, as for a bad option.
 std::unique_ptr<HeadlessHost> makeHeadlessHost(const Options& options) {
     const std::string& path = *options.keysFile;
+    // A folder opens like a file here but reads as empty: it must not run as an empty script.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        std::fprintf(stderr, "korvane: cannot read key script %s: %s\n", path.c_str(), std::strerror(EISDIR));
+        return nullptr;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "korvane: cannot read key script %s: %s\n", path.c_str(), std::strerror(errno));
@@ -84,6 +91,9 @@ int run(const Options& options) {
         status = exit.status;
     }
     if (options.screenshotFile) writeScreenshot(*options.screenshotFile, pc->screen);
+    if (display == Display::Headless && status == 3) std::fputs("korvane: key script ended\n", stderr);
+    if (display == Display::Headless && status == RunawayStatus)
+        std::fputs("korvane: the program ran for an hour of virtual time without waiting for a key\n", stderr);
     return status;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace korvane {
 namespace {
@@ -51,8 +52,9 @@ NumberLine parseDecimal(std::string_view text) {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
 
-    // Copied for the conversion, with D as E; a line holds at most 255 characters.
-    std::array<char, 272> digits{};
+    // Copied for the conversion, with D as E; sized from the text, which the editor keeps
+    // to 255 characters but other callers need not.
+    std::string digits(text.size() + 1, '\0');
     std::size_t n = 0;
     int wholeDigits = 0, mantissaDigits = 0;
     bool seenNonZero = false;

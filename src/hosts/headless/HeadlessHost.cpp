@@ -23,8 +23,7 @@ void HeadlessHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
         // Not an idle point: the script types nothing now, and the time simply passes.
         if (static_cast<double>(*deadline) > ticks_) ticks_ = static_cast<double>(*deadline);
         if (ticks_ - ticksAtLastIdle_ > RunawaySeconds * TicksPerSecond) {
-            std::fputs("korvane: the program ran for an hour of virtual time without waiting for a key\n", stderr);
-            throw ProgramExit{RunawayStatus};
+            throw ProgramExit{RunawayStatus};  // main() says so once the screenshot is written
         }
         return;
     }

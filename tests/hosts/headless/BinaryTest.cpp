@@ -1,0 +1,291 @@
+// The real korvane binary on the headless host, run in a scratch folder: exit statuses, the
+// one-line errors, and the indexed screenshots it writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Scratch.h"
+#include "hosts/common/PngFile.h"
+#include "support/HeadlessRun.h"
+
+namespace korvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the binary in the folder with stdin from /dev/null. With `environment`, the child
+// gets only those variables.
+Outcome runKorvane(const Scratch& dir, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>* environment = nullptr) {
+    const fs::path out = dir / ".stdout", err = dir / ".stderr";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
+        std::FILE* in = std::freopen("/dev/null", "r", stdin);
+        std::FILE* o = std::freopen(out.c_str(), "w", stdout);
+        std::FILE* e = std::freopen(err.c_str(), "w", stderr);
+        if (!in || !o || !e) ::_exit(121);
+        std::vector<char*> argv{const_cast<char*>(KORVANE_BINARY)};
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (environment) {
+            std::vector<char*> envp;
+            for (const std::string& v : *environment)
+                envp.push_back(const_cast<char*>(v.c_str()));
+            envp.push_back(nullptr);
+            ::execve(KORVANE_BINARY, argv.data(), envp.data());
+        } else {
+            ::execv(KORVANE_BINARY, argv.data());
+        }
+        ::_exit(122);
+    }
+    Outcome outcome;
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return outcome;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = readFile(out);
+    outcome.err = readFile(err);
+    fs::remove(out);
+    fs::remove(err);
+    return outcome;
+}
+
+Outcome runScript(const Scratch& dir, const std::string& script, std::vector<std::string> more = {}) {
+    dir.write("run.keys", script);
+    std::vector<std::string> arguments{"--display", "headless", "--keys", "run.keys", "--screenshot", "end.png"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return runKorvane(dir, arguments);
+}
+
+bool oneLine(const std::string& text) {
+    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1 &&
+           text.rfind("korvane: ", 0) == 0;
+}
+
+// The PNG header itself: 8 bits per pixel, colour type 3 (indexed).
+void expectIndexedPng(const fs::path& path, int width, int height, int paletteEntries, ScreenMode mode) {
+    const std::string bytes = readFile(path);
+    ASSERT_GE(bytes.size(), 33u) << path;
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    EXPECT_EQ(static_cast<int>(bytes[24]), 8) << "bit depth";
+    EXPECT_EQ(static_cast<int>(bytes[25]), 3) << "colour type";
+    const IndexedImage image = readIndexedPng(path.string());
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    ASSERT_EQ(static_cast<int>(image.palette.size()), paletteEntries);
+    const PaletteTable& palette = paletteFor(mode);
+    for (int i = 0; i < paletteEntries; ++i)
+        ASSERT_TRUE(image.palette[i] == palette[i]) << "palette entry " << i;
+}
+
+constexpr const char* toTheBoardAndQuit = "Space \"1\" \"9\" Enter \"12\" Enter \"2\" Q";
+
+TEST(Binary, ShutdownEndsWithStatus0AndAClearedTextScreenshot) {
+    Scratch dir;
+    const Outcome run = runScript(dir, toTheBoardAndQuit);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    expectIndexedPng(dir / "end.png", 640, 400, 16, ScreenMode::Text80);
+    const IndexedImage image = readIndexedPng((dir / "end.png").string());
+    EXPECT_EQ(std::count(image.indices.begin(), image.indices.end(), 0), 640 * 400);
+}
+
+TEST(Binary, ScriptUsedUpEndsWithStatus3AfterTheScreenshot) {
+    Scratch dir;
+    const Outcome run = runScript(dir, "Space");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "korvane: key script ended\n");
+    EXPECT_TRUE(fs::exists(dir / "end.png"));
+    // It shows the screen the program was waiting on: the video type.
+    const IndexedImage image = readIndexedPng((dir / "end.png").string());
+    const std::unique_ptr<ProgramRun> same = runProgram("Space");
+    const IndexedFrame frame = same->screen().frame();
+    ASSERT_EQ(image.width, frame.width);
+    EXPECT_TRUE(std::equal(image.indices.begin(), image.indices.end(), frame.indices));
+}
+
+struct ScreenshotCase {
+    const char* name;
+    const char* script;
+    int width, height, paletteEntries;
+    ScreenMode mode;
+};
+
+class Screenshot : public ::testing::TestWithParam<ScreenshotCase> {};
+
+TEST_P(Screenshot, IsAnIndexedPngWithTheModesPalette) {
+    const ScreenshotCase& c = GetParam();
+    Scratch dir;
+    const Outcome run = runScript(dir, c.script);
+    EXPECT_EQ(run.status, 3);
+    expectIndexedPng(dir / "end.png", c.width, c.height, c.paletteEntries, c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Binary, Screenshot,
+                         ::testing::Values(ScreenshotCase{"Title", "", 640, 400, 16, ScreenMode::Text80},
+                                           ScreenshotCase{"Ega", "Space \"1\"", 320, 200, 16, ScreenMode::Ega16},
+                                           ScreenshotCase{"Vga", "Space \"2\"", 320, 200, 256, ScreenMode::Vga256}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Binary, ScreenshotsNeverShowTheCursor) {
+    Scratch dir;
+    // The video-type screen shows the text cursor at row 7, column 1; the colour prompt its
+    // typing cursor at row 18, column 24.
+    const Outcome run = runScript(dir, "Space shot video.png \"1\"");
+    EXPECT_EQ(run.status, 3);
+    const IndexedImage video = readIndexedPng((dir / "video.png").string());
+    for (int y = 6 * 16; y < 7 * 16; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(video.at(x, y), 0) << x << "," << y;
+    const IndexedImage prompt = readIndexedPng((dir / "end.png").string());
+    for (int y = 17 * 8; y < 18 * 8; ++y)
+        for (int x = 23 * 8; x < 24 * 8; ++x)
+            ASSERT_EQ(prompt.at(x, y), 0) << x << "," << y;
+}
+
+TEST(Binary, SameScriptGivesByteIdenticalScreenshots) {
+    const std::string script =
+        "shot a.png Space \"2\" \"-1\" Enter wait 1.5 shot b.png \"9\" Enter \"12\" Enter \"2\" Right Enter";
+    Scratch first, second;
+    const Outcome one = runScript(first, script, {"--clock", "09:15:00.50"});
+    const Outcome two = runScript(second, script, {"--clock", "09:15:00.50"});
+    EXPECT_EQ(one.status, two.status);
+    for (const char* name : {"a.png", "b.png", "end.png"}) {
+        const std::string a = readFile(first / name), b = readFile(second / name);
+        EXPECT_FALSE(a.empty()) << name;
+        EXPECT_TRUE(a == b) << name << " differs between two runs";
+    }
+}
+
+TEST(Binary, BreakAtThePromptEndsWith130AfterTheScreenshot) {
+    Scratch dir;
+    const std::string script = "Space \"1\" \"12\" Ctrl+C";
+    const Outcome run = runScript(dir, script);
+    EXPECT_EQ(run.status, 130);
+    const IndexedImage image = readIndexedPng((dir / "end.png").string());
+    const std::unique_ptr<ProgramRun> same = runProgram(script);
+    EXPECT_EQ(same->status, 130);
+    EXPECT_EQ(rowText(same->screen(), 19).substr(0, 7), "*Break*");
+    const IndexedFrame frame = same->screen().frame();
+    ASSERT_EQ(image.width, frame.width);
+    EXPECT_TRUE(std::equal(image.indices.begin(), image.indices.end(), frame.indices));
+}
+
+struct BadScriptCase {
+    const char* name;
+    const char* text;  // nullptr: the file does not exist; "" with directory: a folder
+    bool directory;
+    const char* where;  // what the line names after the file
+};
+
+class BadScript : public ::testing::TestWithParam<BadScriptCase> {};
+
+TEST_P(BadScript, OneLineNamingTheFileAndStatus2) {
+    const BadScriptCase& c = GetParam();
+    Scratch dir;
+    if (c.directory) fs::create_directory(dir / "run.keys");
+    if (c.text) dir.write("run.keys", c.text);
+    const Outcome run = runKorvane(dir, {"--display", "headless", "--keys", "run.keys", "--screenshot", "end.png"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(oneLine(run.err)) << run.err;
+    EXPECT_NE(run.err.find(std::string("run.keys") + c.where), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "end.png")) << "nothing ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(Binary, BadScript,
+                         ::testing::Values(BadScriptCase{"Missing", nullptr, false, ""},
+                                           BadScriptCase{"AFolder", nullptr, true, ""},
+                                           BadScriptCase{"UnknownKey", "Space\n  Bogus", false, ":2:3:"},
+                                           BadScriptCase{"Unterminated", "Space \"1", false, ":1:7:"},
+                                           BadScriptCase{"UnclosedGroup", "\n\n{Enter", false, ":3:1:"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct BadOptionCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class BadOption : public ::testing::TestWithParam<BadOptionCase> {};
+
+TEST_P(BadOption, OneLineAndStatus2) {
+    Scratch dir;
+    dir.write("k", "Space");
+    const Outcome run = runKorvane(dir, GetParam().arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(oneLine(run.err)) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Binary, BadOption,
+    ::testing::Values(BadOptionCase{"HeadlessWithoutKeys", {"--display", "headless"}},
+                      BadOptionCase{"UnknownOption", {"--frobnicate"}},
+                      BadOptionCase{"UnknownDisplay", {"--display", "vnc"}},
+                      BadOptionCase{"MissingValue", {"--display", "headless", "--keys"}},
+                      BadOptionCase{"KeysWithoutHeadless", {"--keys", "k"}},
+                      BadOptionCase{"ClockOutOfRange", {"--display", "headless", "--keys", "k", "--clock", "25:00:00"}},
+                      BadOptionCase{"ClockWithoutSeconds",
+                                    {"--display", "headless", "--keys", "k", "--clock", "12:00"}},
+                      BadOptionCase{"ClockWithText", {"--display", "headless", "--keys", "k", "--clock", "noon"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Binary, GoodClockIsTaken) {
+    Scratch dir;
+    const Outcome run = runScript(dir, "Space", {"--clock", "23:59:59.99"});
+    EXPECT_EQ(run.status, 3);
+}
+
+TEST(Binary, HelpAndVersionExit0) {
+    Scratch dir;
+    const Outcome help = runKorvane(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--display"), std::string::npos);
+    EXPECT_NE(help.out.find("--keys"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const Outcome version = runKorvane(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("korvane ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+}
+
+TEST(Binary, WithoutADisplayItSaysHowToRunIt) {
+    Scratch dir;
+    const std::vector<std::string> environment{"PATH=/usr/bin:/bin", "HOME=" + dir.path().string()};
+    const Outcome run = runKorvane(dir, {}, &environment);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(oneLine(run.err)) << run.err;
+    EXPECT_NE(run.err.find("--display headless"), std::string::npos) << run.err;
+}
+
+TEST(Binary, ScreenshotThatCannotBeWrittenIsOneLineAndStatus1) {
+    Scratch dir;
+    dir.write("run.keys", "Space");
+    const Outcome run =
+        runKorvane(dir, {"--display", "headless", "--keys", "run.keys", "--screenshot", "no/such/folder/end.png"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(oneLine(run.err)) << run.err;
+    EXPECT_NE(run.err.find("no/such/folder/end.png"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace korvane::testing

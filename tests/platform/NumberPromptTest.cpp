@@ -1,0 +1,328 @@
+// The number prompt: the grammar of a typed line as one table, each row checked both by the
+// parser and on the screen through the line editor; then the editor itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestHosts.h"
+#include "platform/NumberGrammar.h"
+#include "platform/ProgramExit.h"
+#include "support/HeadlessRun.h"
+
+namespace korvane::testing {
+namespace {
+
+using Kind = NumberLine::Kind;
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+std::string row(const Screen& screen, int r) { return trimmed(rowText(screen, r)); }
+
+// The key script that types a line as it stands.
+std::string typed(const std::string& line) {
+    if (line.empty()) return {};
+    std::string script = "\"";
+    for (char c : line) {
+        if (c == '"' || c == '\\') script.push_back('\\');
+        script.push_back(c);
+    }
+    return script + "\"";
+}
+
+struct GrammarCase {
+    const char* line;
+    Kind kind;
+    int value;
+};
+
+std::string nameOf(const GrammarCase& c) {
+    std::string name;
+    for (const char* p = c.line; *p; ++p) {
+        const char ch = *p;
+        if ((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))
+            name.push_back(ch);
+        else if (ch == ' ')
+            name += "_";
+        else if (ch == '-')
+            name += "Minus";
+        else if (ch == '+')
+            name += "Plus";
+        else if (ch == '.')
+            name += "Dot";
+        else if (ch == '&')
+            name += "Amp";
+        else
+            name += "X";
+    }
+    return name.empty() ? "Empty" : name;
+}
+
+constexpr GrammarCase grammar[] = {
+    // Empty and blanks.
+    {"", Kind::Number, 0},
+    {"   ", Kind::Number, 0},
+    {"7", Kind::Number, 7},
+    {"  7  ", Kind::Number, 7},
+    {"+7", Kind::Number, 7},
+    {"-7", Kind::Number, -7},
+    {"007", Kind::Number, 7},
+    {"-0", Kind::Number, 0},
+    // Fractions round to the nearest, halves to even.
+    {"3.5", Kind::Number, 4},
+    {"2.5", Kind::Number, 2},
+    {"15.5", Kind::Number, 16},
+    {"15.4", Kind::Number, 15},
+    {"0.5", Kind::Number, 0},
+    {"1.5", Kind::Number, 2},
+    {"-2.5", Kind::Number, -2},
+    {"-3.5", Kind::Number, -4},
+    {"2.51", Kind::Number, 3},
+    {".5", Kind::Number, 0},
+    {"5.", Kind::Number, 5},
+    // Exponents with E or D.
+    {"1E2", Kind::Number, 100},
+    {"1e2", Kind::Number, 100},
+    {"1D2", Kind::Number, 100},
+    {"1d2", Kind::Number, 100},
+    {"1.5E1", Kind::Number, 15},
+    {"25E-1", Kind::Number, 2},
+    {"1E+3", Kind::Number, 1000},
+    {"-1.2E4", Kind::Number, -12000},
+    {"1E-400", Kind::Number, 0},
+    // The 16-bit range.
+    {"32767", Kind::Number, 32767},
+    {"-32768", Kind::Number, -32768},
+    {"32767.4", Kind::Number, 32767},
+    {"-32768.5", Kind::Number, -32768},
+    {"32768", Kind::Overflow, 0},
+    {"-32769", Kind::Overflow, 0},
+    {"32767.5", Kind::Overflow, 0},
+    {"1E5", Kind::Overflow, 0},
+    {"1E400", Kind::Overflow, 0},
+    {"99999999999999999999", Kind::Overflow, 0},
+    // Hexadecimal and octal, 16 bits in two's complement.
+    {"&HF", Kind::Number, 15},
+    {"&hf", Kind::Number, 15},
+    {"  &HF  ", Kind::Number, 15},
+    {"&H7FFF", Kind::Number, 32767},
+    {"&H8000", Kind::Number, -32768},
+    {"&HFFFF", Kind::Number, -1},
+    {"&H0000FFFF", Kind::Number, -1},
+    {"&H10000", Kind::Overflow, 0},
+    {"&O17", Kind::Number, 15},
+    {"&o17", Kind::Number, 15},
+    {"&17", Kind::Number, 15},
+    {"&O177777", Kind::Number, -1},
+    {"&177777", Kind::Number, -1},
+    {"&O100000", Kind::Number, -32768},
+    {"&O200000", Kind::Overflow, 0},
+    // Text that is not a number.
+    {"abc", Kind::Redo, 0},
+    {"1a", Kind::Redo, 0},
+    {"a1", Kind::Redo, 0},
+    {"--1", Kind::Redo, 0},
+    {"+", Kind::Redo, 0},
+    {"-", Kind::Redo, 0},
+    {"1.2.3", Kind::Redo, 0},
+    {"E5", Kind::Redo, 0},
+    {"1,2", Kind::Redo, 0},
+    {"0x10", Kind::Redo, 0},
+    {"&", Kind::Redo, 0},
+    {"&HG", Kind::Redo, 0},
+    {"&O8", Kind::Redo, 0},
+    {"&8", Kind::Redo, 0},
+    {"&H1G", Kind::Redo, 0},
+};
+
+class NumberGrammar : public ::testing::TestWithParam<GrammarCase> {};
+
+TEST_P(NumberGrammar, ParsedLine) {
+    const GrammarCase& c = GetParam();
+    const NumberLine parsed = parseNumberLine(c.line);
+    EXPECT_EQ(parsed.kind, c.kind);
+    if (c.kind == Kind::Number) {
+        EXPECT_EQ(parsed.value, c.value);
+    }
+}
+
+// Typed at the prompt: a number is returned; other text gets "Redo from start" with a blank
+// row under the typed line, and a value out of range "Overflow" first; then the prompt again.
+TEST_P(NumberGrammar, TypedAtThePrompt) {
+    const GrammarCase& c = GetParam();
+    ScriptedPc machine(typed(c.line) + " Enter \"0\" Enter");
+    Screen& screen = machine.screen();
+    screen.setMode(ScreenMode::Ega16);
+    const std::int16_t value = machine.keyboard().promptNumber("N");
+    std::vector<std::string> rows = {trimmed(std::string("N? ") + c.line)};
+    if (c.kind == Kind::Overflow) rows.insert(rows.end(), {"", "Overflow"});
+    if (c.kind == Kind::Redo) rows.push_back("");
+    if (c.kind != Kind::Number) rows.insert(rows.end(), {"Redo from start", "N? 0"});
+    EXPECT_EQ(value, c.kind == Kind::Number ? c.value : 0);
+    for (int r = 1; r <= 25; ++r) {
+        const std::string expected = r <= static_cast<int>(rows.size()) ? rows[r - 1] : "";
+        EXPECT_EQ(row(screen, r), expected) << "row " << r;
+    }
+    EXPECT_EQ(screen.cursorRow(), static_cast<int>(rows.size()) + 1);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, NumberGrammar, ::testing::ValuesIn(grammar),
+                         [](const auto& p) { return nameOf(p.param) + "_" + std::to_string(p.index); });
+
+TEST(NumberGrammarLimits, LinesLongerThanTheEditorsAreReadSafely) {
+    EXPECT_EQ(parseNumberLine(std::string(300, '0')).kind, Kind::Number);
+    EXPECT_EQ(parseNumberLine(std::string(300, '9')).kind, Kind::Overflow);
+    EXPECT_EQ(parseNumberLine("1." + std::string(400, '4')).value, 1);
+}
+
+struct EditCase {
+    const char* name;
+    const char* script;
+    int value;
+    const char* firstRow;
+};
+
+class LineEditing : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(LineEditing, BackspaceAndIgnoredKeys) {
+    ScriptedPc machine(GetParam().script);
+    machine.screen().setMode(ScreenMode::Vga256);
+    EXPECT_EQ(machine.keyboard().promptNumber("N"), GetParam().value);
+    EXPECT_EQ(row(machine.screen(), 1), GetParam().firstRow);
+    EXPECT_EQ(row(machine.screen(), 2), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, LineEditing,
+    ::testing::Values(EditCase{"BackspaceErasesTheLastCharacter", "\"12\" Backspace \"3\" Enter", 13, "N? 13"},
+                      EditCase{"BackspaceEverything", "\"99\" Backspace Backspace \"4\" Enter", 4, "N? 4"},
+                      EditCase{"BackspaceOnAnEmptyLineKeepsThePrompt", "Backspace Backspace \"4\" Enter", 4, "N? 4"},
+                      EditCase{"ArrowsAndFunctionKeysDoNothing", "\"1\" Left Up F1 Del \"2\" Enter", 12, "N? 12"},
+                      EditCase{"TabDoesNothing", "\"1\" Tab \"2\" Enter", 12, "N? 12"},
+                      EditCase{"EnterAloneIsZero", "Enter", 0, "N?"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(LineEditing, BackspaceFollowsTheLineBackAcrossAWrappedRow) {
+    // "N? " and 37 zeros fill row 1; the "5" wraps to row 2.
+    ScriptedPc machine("\"" + std::string(37, '0') + "5\" Backspace Backspace \"7\" Enter");
+    Screen& screen = machine.screen();
+    screen.setMode(ScreenMode::Ega16);
+    EXPECT_EQ(machine.keyboard().promptNumber("N"), 7);
+    EXPECT_EQ(row(screen, 1), "N? " + std::string(36, '0') + "7");
+    EXPECT_EQ(row(screen, 2), "");
+    for (int y = 8; y < 16; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(screen.readPixel(x, y), 0) << "the erased character's pixels";
+    EXPECT_EQ(screen.cursorRow(), 2);
+}
+
+TEST(LineEditing, BackspaceFollowsTheLineThroughAScroll) {
+    ScriptedPc machine("\"" + std::string(37, '0') + "5\" Backspace Backspace \"7\" Enter");
+    Screen& screen = machine.screen();
+    screen.setMode(ScreenMode::Ega16);
+    screen.setTextPosition(1, 1);
+    screen.printText("top", false);
+    screen.setTextPosition(24, 1);
+    EXPECT_EQ(machine.keyboard().promptNumber("N"), 7);
+    EXPECT_EQ(row(screen, 23), "N? " + std::string(36, '0') + "7");
+    EXPECT_EQ(row(screen, 24), "");
+    EXPECT_EQ(row(screen, 1), "") << "the wrap scrolled the window";
+}
+
+struct LengthCase {
+    const char* name;
+    int zeros;
+    int value;  // after a "5" typed behind the zeros
+};
+
+class LineLength : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(LineLength, HoldsAt255CharactersAndRefusesMore) {
+    const LengthCase& c = GetParam();
+    ScriptedPc machine("\"" + std::string(static_cast<std::size_t>(c.zeros), '0') + "5\" Enter");
+    Screen& screen = machine.screen();
+    screen.setMode(ScreenMode::Ega16);
+    EXPECT_EQ(machine.keyboard().promptNumber("N"), c.value);
+    int echoed = 0;
+    for (int r = 1; r <= 25; ++r)
+        for (int col = 1; col <= 40; ++col)
+            echoed += screen.characterAt(r, col) == '0' || screen.characterAt(r, col) == '5';
+    EXPECT_EQ(echoed, std::min(c.zeros + 1, 255));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, LineLength,
+                         ::testing::Values(LengthCase{"LastCharacterFits", 254, 5},
+                                           LengthCase{"OneMoreIsRefused", 255, 0},
+                                           LengthCase{"ManyMoreAreRefused", 270, 0}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct BreakCase {
+    const char* name;
+    const char* script;
+};
+
+class Break : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(Break, PrintsALineEndAndBreakThenEndsWith130) {
+    ScriptedPc machine(GetParam().script);
+    Screen& screen = machine.screen();
+    screen.setMode(ScreenMode::Ega16);
+    try {
+        machine.keyboard().promptNumber("N");
+        FAIL() << "the prompt returned";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.status, 130);
+    }
+    EXPECT_EQ(row(screen, 1), "N? 12");
+    EXPECT_EQ(row(screen, 2), "*Break*");
+    EXPECT_FALSE(screen.cursor().visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, Break,
+                         ::testing::Values(BreakCase{"CtrlC", "\"12\" Ctrl+C \"3\" Enter"},
+                                           BreakCase{"CtrlBreak", "\"12\" Ctrl+Break \"3\" Enter"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct CursorCase {
+    const char* name;
+    ScreenMode mode;
+    int cellWidth, cellHeight;
+};
+
+class TypingCursor : public ::testing::TestWithParam<CursorCase> {};
+
+TEST_P(TypingCursor, MarksTheTypingPlaceWhileTyping) {
+    const CursorCase& c = GetParam();
+    TimedHost host(0);
+    Pc pc(host);
+    pc.screen.setMode(c.mode);
+    pc.screen.setTextPosition(3, 1);
+    host.keyAt(1, KeyValue::character('4'));
+    host.keyAt(2, KeyValue::character('2'));
+    host.keyAt(3, KeyValue::character(key::Enter));
+    EXPECT_EQ(pc.keyboard.promptNumber("N"), 42);
+    ASSERT_EQ(host.cursorsSeen.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const CursorOverlay& seen = host.cursorsSeen[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(seen.visible) << "before key " << i;
+        EXPECT_EQ(seen.x, (3 + i) * c.cellWidth) << "before key " << i;  // after "N? " and i digits
+        EXPECT_GE(seen.y, 2 * c.cellHeight);
+        EXPECT_LE(seen.y + seen.height, 3 * c.cellHeight);
+        EXPECT_GT(seen.height, 0);
+    }
+    EXPECT_FALSE(pc.screen.cursor().visible) << "gone once the line is read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, TypingCursor,
+                         ::testing::Values(CursorCase{"Text", ScreenMode::Text80, 8, 16},
+                                           CursorCase{"Ega", ScreenMode::Ega16, 8, 8},
+                                           CursorCase{"Vga", ScreenMode::Vga256, 8, 8}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace korvane::testing
