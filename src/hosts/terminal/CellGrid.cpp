@@ -5,7 +5,7 @@
 #include <array>
 #include <charconv>
 
-#include "Cp437.h"
+#include "platform/CodePage437.h"
 
 namespace korvane::terminal {
 namespace {

@@ -2,7 +2,7 @@
 // modifier parameters, which are ignored) and the Linux console's F1 to F5.
 #include "KeyDecoder.h"
 
-#include "Cp437.h"
+#include "platform/CodePage437.h"
 
 namespace korvane::terminal {
 namespace {

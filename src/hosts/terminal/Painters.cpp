@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Cp437.h"
+#include "platform/CodePage437.h"
 #include "platform/Font.h"
 
 namespace korvane::terminal {

@@ -17,9 +17,9 @@
 
 #include "KeyTranslation.h"
 #include "Scaling.h"
-#include "TextInput.h"
 #include "common/PngFile.h"
 #include "platform/Clock.h"
+#include "platform/CodePage437.h"
 #include "platform/KeyQueue.h"
 #include "platform/ProgramExit.h"
 #include "platform/Screen.h"
@@ -246,7 +246,7 @@ void WindowHost::handle(const SDL_Event& event, KeyQueue& keys, const Screen& sc
             handleKey(event.key, keys, screen);
             break;
         case SDL_TEXTINPUT:
-            for (char c : window::cp437FromUtf8(event.text.text))
+            for (char c : cp437FromUtf8(event.text.text))
                 keys.push(KeyValue::character(c));
             break;
         case SDL_RENDER_TARGETS_RESET:

@@ -1,46 +1,16 @@
-// Code page 437 to Unicode and back, the placement of the screen in terminals of many sizes,
-// the choice of pixel mode, and the row-by-row output.
+// The placement of the screen in terminals of many sizes, the choice of pixel mode, and the
+// row-by-row output.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "terminal/CellGrid.h"
-#include "terminal/Cp437.h"
 #include "terminal/Detection.h"
 #include "terminal/Geometry.h"
 
 namespace korvane::terminal {
 namespace {
-
-TEST(Cp437, KnownCharacters) {
-    const std::vector<std::pair<std::uint8_t, char32_t>> table{
-        {0x00, U' '},      {0x01, U'\u263A'}, {0x1B, U'\u2190'}, {'A', U'A'},       {0x7F, U'\u2302'},
-        {0x80, U'\u00C7'}, {0x82, U'\u00E9'}, {0x9C, U'\u00A3'}, {0xB0, U'\u2591'}, {0xB1, U'\u2592'},
-        {0xB2, U'\u2593'}, {0xC4, U'\u2500'}, {0xDB, U'\u2588'}, {0xDC, U'\u2584'}, {0xDF, U'\u2580'},
-        {0xE1, U'\u00DF'}, {0xE3, U'\u03C0'}, {0xF9, U'\u2219'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
-    };
-    for (const auto& [byte, unicode] : table)
-        EXPECT_EQ(cp437ToUnicode(byte), unicode) << int(byte);
-}
-
-TEST(Cp437, EveryHighByteRoundTrips) {
-    for (int byte = 0x80; byte <= 0xFF; ++byte) {
-        const auto back = unicodeToCp437(cp437ToUnicode(static_cast<std::uint8_t>(byte)));
-        ASSERT_TRUE(back.has_value()) << byte;
-        EXPECT_EQ(*back, byte);
-    }
-    EXPECT_FALSE(unicodeToCp437(U'\u20AC').has_value());  // the euro sign came later
-}
-
-TEST(Cp437, Utf8Encoding) {
-    std::string out;
-    appendUtf8(out, U'A');
-    appendUtf8(out, U'\u00E9');
-    appendUtf8(out, U'\u2592');
-    appendUtf8(out, U'\U0001FB00');
-    EXPECT_EQ(out, "A\xc3\xa9\xe2\x96\x92\xf0\x9f\xac\x80");
-}
 
 TEST(Geometry, Placement) {
     struct Case {

@@ -1,10 +1,9 @@
-// The code page 437 table: the graphic characters the PC showed for every byte, controls
-// included, as a text-mode screen shows them.
-#include "Cp437.h"
+// The code page 437 table, and UTF-8 both ways.
+#include "CodePage437.h"
 
 #include <array>
 
-namespace korvane::terminal {
+namespace korvane {
 namespace {
 
 constexpr std::array<char16_t, 32> low{
@@ -65,4 +64,47 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-}  // namespace korvane::terminal
+std::string cp437FromUtf8(std::string_view utf8) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        int length = 0;
+        char32_t code = 0;
+        if (lead < 0x80) {
+            length = 1;
+            code = lead;
+        } else if (lead >= 0xC2 && lead < 0xE0) {
+            length = 2;
+            code = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            length = 3;
+            code = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead < 0xF5) {
+            length = 4;
+            code = lead & 0x07u;
+        } else {
+            ++i;  // a stray continuation byte or an invalid lead
+            continue;
+        }
+        bool valid = true;
+        for (int k = 1; k < length; ++k) {
+            const std::size_t at = i + static_cast<std::size_t>(k);
+            if (at >= utf8.size() || (static_cast<unsigned char>(utf8[at]) & 0xC0u) != 0x80u) {
+                valid = false;
+                length = k;  // resume at the byte that broke the sequence
+                break;
+            }
+            code = (code << 6) | (static_cast<unsigned char>(utf8[at]) & 0x3Fu);
+        }
+        i += static_cast<std::size_t>(length);
+        // Overlong forms and surrogates are malformed too.
+        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        if (!valid || overlong || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF) continue;
+        if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) continue;  // keys, not text
+        if (const auto c = unicodeToCp437(code)) out.push_back(static_cast<char>(*c));
+    }
+    return out;
+}
+
+}  // namespace korvane
