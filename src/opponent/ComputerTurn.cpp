@@ -1,3 +1,4 @@
+// The computer's turn: random cells tried through placeDisc until one captures, or a pass.
 #include "ComputerTurn.h"
 
 #include "board/Discs.h"

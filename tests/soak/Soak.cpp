@@ -1,0 +1,178 @@
+// The soak: whole runs of the program under random keys, checked at every idle point.
+//
+//   korvane_soak [--runs N] [--keys-per-run K] [--total-keys T] [--base B]   many runs
+//   korvane_soak --seed S                                                    replays one run
+//
+// The game routines are run here as runGame runs them, so that the checks can read the one
+// GameState (its disc count and colours); the screen itself is the real one.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ScreenChecks.h"
+#include "SoakHost.h"
+#include "game/Game.h"
+#include "platform/Pc.h"
+#include "platform/ProgramExit.h"
+
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+namespace korvane::soak {
+namespace {
+
+volatile std::uint64_t currentSeed = 0;
+
+// A crash or a sanitizer's report: name the run that did it, with async-signal-safe calls.
+void reportCrash() {
+    char text[96] = "soak: crashed in the run with seed ";
+    std::size_t n = std::strlen(text);
+    char digits[24];
+    int d = 0;
+    std::uint64_t s = currentSeed;
+    do {
+        digits[d++] = static_cast<char>('0' + s % 10);
+        s /= 10;
+    } while (s);
+    while (d)
+        text[n++] = digits[--d];
+    text[n++] = '\n';
+    (void)!write(2, text, n);
+}
+
+// A run that stops calling the host at all (a loop inside the game) is not bounded by its key
+// budget; the alarm names it instead of leaving the soak to hang.
+void onAlarm(int) {
+    const char text[] = "soak: a run hung (no end after 60 seconds)\n";
+    (void)!write(2, text, sizeof text - 1);
+    reportCrash();
+    _exit(1);
+}
+
+void onSignal(int signal) {
+    reportCrash();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+struct Totals {
+    std::uint64_t runs = 0, games = 0, failures = 0;
+    std::uint64_t quits = 0, breaks = 0, budgets = 0;  // how the runs ended
+    Counters counters;
+};
+
+// One whole run; returns false and says why when it failed.
+bool playRun(std::uint64_t seed, std::uint64_t keyBudget, const ScreenChecks& checks, Totals& totals) {
+    currentSeed = seed;
+    alarm(60);
+    ++totals.runs;
+    SoakHost host(seed, keyBudget, checks, totals.counters);
+    Pc pc(host);
+    GameState state;
+    std::string failure;
+    try {
+        showTitle(pc);
+        chooseVideoKind(pc, state);
+        chooseColours(pc, state);
+        host.enterGame(state);
+        for (;;) {
+            try {
+                startNewGame(pc, state);
+            } catch (const GameOver&) {
+                ++totals.games;
+                showFinalScore(pc, state);
+            }
+        }
+    } catch (const ProgramExit& exit) {
+        if (exit.status == 0) {
+            ++totals.quits;
+            try {
+                ScreenChecks::checkExitScreen(pc.screen);
+            } catch (const SoakFailure& f) {
+                failure = f.message;
+            }
+        } else if (exit.status == 130 && host.plan().breakInPrompt) {
+            ++totals.breaks;
+        } else {
+            failure = "the program ended with status " + std::to_string(exit.status);
+        }
+    } catch (const BudgetSpent&) {
+        ++totals.budgets;
+    } catch (const SoakFailure& f) {
+        failure = f.message;
+    } catch (const HostError& e) {
+        failure = "host error: " + e.message;
+    } catch (const std::exception& e) {
+        failure = std::string("exception: ") + e.what();
+    }
+    alarm(0);
+    if (failure.empty()) return true;
+    ++totals.failures;
+    const Plan& p = host.plan();
+    std::printf("FAIL seed %llu (video %c, colours %d and %d, %c player(s)): %s\n",
+                static_cast<unsigned long long>(seed), p.videoKind, p.colour1, p.colour2, p.players, failure.c_str());
+    std::printf("     replay: korvane_soak --seed %llu\n", static_cast<unsigned long long>(seed));
+    return false;
+}
+
+std::uint64_t mix(std::uint64_t x) { return Rng(x).next(); }
+
+// The seed of run i: the low ten bits are i's place among the 1024 setups, the rest random.
+std::uint64_t runSeed(std::uint64_t base, std::uint64_t i) { return (mix(base * 1000003 + i) << 10) | (i & 1023); }
+
+bool number(const char* text, std::uint64_t& value) {
+    char* end = nullptr;
+    value = std::strtoull(text, &end, 10);
+    return end && *end == 0 && end != text;
+}
+
+int usage() {
+    std::fputs("usage: korvane_soak [--runs N] [--keys-per-run K] [--total-keys T] [--base B] | --seed S\n", stderr);
+    return 2;
+}
+
+}  // namespace
+}  // namespace korvane::soak
+
+int main(int argc, char** argv) {
+    using namespace korvane::soak;
+    std::uint64_t runs = 1024, keysPerRun = 300, totalKeys = 0, base = 1, seed = 0;
+    bool replay = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) return usage();
+        std::uint64_t* target = option == "--runs"           ? &runs
+                                : option == "--keys-per-run" ? &keysPerRun
+                                : option == "--total-keys"   ? &totalKeys
+                                : option == "--base"         ? &base
+                                : option == "--seed"         ? &seed
+                                                             : nullptr;
+        if (!target || !number(argv[++i], *target)) return usage();
+        replay = replay || option == "--seed";
+    }
+    for (int s : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL})
+        std::signal(s, onSignal);
+    std::signal(SIGALRM, onAlarm);
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(reportCrash);
+
+    const ScreenChecks checks;
+    Totals totals;
+    if (replay) {
+        playRun(seed, keysPerRun, checks, totals);
+    } else {
+        for (std::uint64_t i = 0; totalKeys ? totals.counters.keys < totalKeys : i < runs; ++i)
+            playRun(runSeed(base, i), keysPerRun, checks, totals);
+    }
+    std::printf("runs ended: %llu by Q, Esc or N, %llu by *Break*, %llu with their keys spent\n",
+                static_cast<unsigned long long>(totals.quits), static_cast<unsigned long long>(totals.breaks),
+                static_cast<unsigned long long>(totals.budgets));
+    std::printf("soak: %llu runs, %llu keys, %llu games finished, %llu checks, %llu failures\n",
+                static_cast<unsigned long long>(totals.runs), static_cast<unsigned long long>(totals.counters.keys),
+                static_cast<unsigned long long>(totals.games), static_cast<unsigned long long>(totals.counters.checks),
+                static_cast<unsigned long long>(totals.failures));
+    return totals.failures ? 1 : 0;
+}
