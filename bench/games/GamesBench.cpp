@@ -57,13 +57,8 @@ int runGames(int games) {
     };
     CallbackHost host([&](KeyQueue& keys, const Screen& screen) { player.onIdle(keys, screen); });
     auto pc = std::make_unique<Pc>(host);
-    int status = -1;
     const auto start = std::chrono::steady_clock::now();
-    try {
-        runGame(*pc);
-    } catch (const ProgramExit& exit) {
-        status = exit.status;
-    }
+    const int status = runToExit(*pc);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::size_t later = allocations - allocationsAfterFirst;
     rusage usage{};

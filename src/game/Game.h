@@ -8,6 +8,8 @@ namespace korvane {
 
 // The program: returns only by throwing ProgramExit (from shutdown, *Break* or the host).
 [[noreturn]] void runGame(Pc& pc);
+// runGame, caught: the exit status the run ended with.
+int runToExit(Pc& pc);
 
 // Start-up screens.
 void showTitle(Pc& pc);

@@ -1,6 +1,7 @@
 // The run: the start-up screens once, then games one after another. A game ends by throwing
 // GameOver, so that no abandoned loop resumes and the stack never grows from game to game.
 #include "Game.h"
+#include "platform/ProgramExit.h"
 
 namespace korvane {
 
@@ -15,6 +16,14 @@ void runGame(Pc& pc) {
         } catch (const GameOver&) {
             showFinalScore(pc, state);
         }
+    }
+}
+
+int runToExit(Pc& pc) {
+    try {
+        runGame(pc);
+    } catch (const ProgramExit& exit) {
+        return exit.status;
     }
 }
 

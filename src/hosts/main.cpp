@@ -84,12 +84,7 @@ int run(const Options& options) {
         host = makeTerminalHost();
     }
     auto pc = std::make_unique<Pc>(*host);
-    int status = 0;
-    try {
-        runGame(*pc);
-    } catch (const ProgramExit& exit) {
-        status = exit.status;
-    }
+    const int status = runToExit(*pc);
     if (options.screenshotFile) writeScreenshot(*options.screenshotFile, pc->screen);
     if (display == Display::Headless && status == 3) std::fputs("korvane: key script ended\n", stderr);
     if (display == Display::Headless && status == RunawayStatus)

@@ -116,11 +116,7 @@ Outcome playAndCheck(char videoKind, int colour1, int colour2, int games, char p
     };
     CallbackHost host([&](KeyQueue& keys, const Screen& screen) { player.onIdle(keys, screen); });
     Pc pc(host);
-    try {
-        runGame(pc);
-    } catch (const ProgramExit& exit) {
-        result.status = exit.status;
-    }
+    result.status = runToExit(pc);
     result.games = player.gamesFinished();
     // "N" leaves a cleared text screen.
     if (result.status == 0) {
@@ -214,12 +210,7 @@ TEST(FinalScore, OnlyYAndNAnswerTheReplayQuestion) {
         asking = false;
     });
     Pc pc(host);
-    int status = -1;
-    try {
-        runGame(pc);
-    } catch (const ProgramExit& exit) {
-        status = exit.status;
-    }
+    const int status = runToExit(pc);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(stillAsking);
     EXPECT_EQ(finals, 2);
@@ -306,12 +297,7 @@ TEST(ManyGames, FollowOneAnotherAtTheSameStackDepthAndFromTheSamePicture) {
     };
     CallbackHost host([&](KeyQueue& keys, const Screen& screen) { player.onIdle(keys, screen); });
     Pc pc(host);
-    int status = -1;
-    try {
-        runGame(pc);
-    } catch (const ProgramExit& exit) {
-        status = exit.status;
-    }
+    const int status = runToExit(pc);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(player.gamesFinished(), games);
     EXPECT_EQ(prompts, games);

@@ -11,12 +11,6 @@
 namespace korvane::testing {
 namespace {
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
 TEST(KeyQueue, HoldsFifteenKeysAndDropsTheSixteenth) {
     KeyQueue queue;
     for (int i = 0; i < 16; ++i)

@@ -15,14 +15,6 @@ namespace {
 
 using Kind = NumberLine::Kind;
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
-std::string row(const Screen& screen, int r) { return trimmed(rowText(screen, r)); }
-
 // The key script that types a line as it stands.
 std::string typed(const std::string& line) {
     if (line.empty()) return {};

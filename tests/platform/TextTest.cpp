@@ -12,14 +12,6 @@
 namespace korvane::testing {
 namespace {
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
-std::string row(const Screen& screen, int r) { return trimmed(rowText(screen, r)); }
-
 // The 8 x 8 pixels of a text cell in a graphics mode, row by row.
 std::vector<int> cellPixels(const Screen& screen, int r, int c) {
     std::vector<int> pixels;

@@ -14,11 +14,7 @@ ScriptedPc::ScriptedPc(std::string_view script, double clockSeconds)
 
 std::unique_ptr<ProgramRun> runProgram(std::string_view script, double clockSeconds) {
     auto run = std::unique_ptr<ProgramRun>(new ProgramRun{ScriptedPc(script, clockSeconds)});
-    try {
-        runGame(*run->machine.pc);
-    } catch (const ProgramExit& exit) {
-        run->status = exit.status;
-    }
+    run->status = runToExit(*run->machine.pc);
     return run;
 }
 
@@ -29,6 +25,14 @@ std::string rowText(const Screen& screen, int row) {
     }
     return text;
 }
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+std::string row(const Screen& screen, int r) { return trimmed(rowText(screen, r)); }
 
 std::string compareWithGolden(const Screen& screen, const std::string& goldenPath) {
     const IndexedFrame frame = screen.frame();

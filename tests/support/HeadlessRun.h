@@ -30,6 +30,10 @@ std::unique_ptr<ProgramRun> runProgram(std::string_view script, double clockSeco
 
 // The text of a row as the screen remembers it (graphics modes too), blanks included.
 std::string rowText(const Screen& screen, int row);
+// The same without its trailing blanks.
+std::string row(const Screen& screen, int row);
+// The text without its trailing blanks.
+std::string trimmed(std::string text);
 
 // Compares the screen's picture with a golden indexed PNG by palette indices. On a mismatch
 // the picture is written beside it as NAME.actual.png; with KORVANE_UPDATE_GOLDEN=1 in the

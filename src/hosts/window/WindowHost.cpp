@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "KeyTranslation.h"
+#include "LateWakeUps.h"
 #include "Scaling.h"
 #include "common/PngFile.h"
 #include "platform/Clock.h"
@@ -158,6 +159,7 @@ WindowHost::WindowHost() {
         where += ")";
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+    if (SDL_getenv("DISPLAY")) window::ignoreLateWakeUps();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw HostError{std::string("cannot open a window: ") + SDL_GetError() + where};
     SDL_Rect usable{0, 0, 640, 480};
     SDL_GetDisplayUsableBounds(0, &usable);

@@ -15,14 +15,6 @@
 namespace korvane::testing {
 namespace {
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
-std::string row(const Screen& screen, int r) { return trimmed(rowText(screen, r)); }
-
 // Every lit pixel of every cell is the cell's colour, on the glyph of its character.
 void expectTextPicture(const Screen& screen) {
     const IndexedFrame frame = screen.frame();
