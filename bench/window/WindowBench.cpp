@@ -94,6 +94,9 @@ std::string self;
 void firstFrame(int runs) {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
+        // A person starts the game once: let the X server finish tearing down the last window
+        // first, which back to back costs the next launch some 25 ms of waiting for it.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         const double t0 = monotonicSeconds();
         const std::string out = xvfb::run("'" + self + "' --first-frame");
         if (out.empty()) continue;

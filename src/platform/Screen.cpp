@@ -77,12 +77,17 @@ CursorOverlay Screen::cursor() const {
 
 void Screen::renderText() const {
     if (textPictureVersion_ == version_) return;
-    textPicture_.assign(640 * 400, 0);
+    const bool whole = textPicture_.empty() || drawnColumns_ != columns_;
+    if (textPicture_.empty()) textPicture_.assign(640 * 400, 0);
     const int cellWidth = 640 / columns_;
     const int stretch = cellWidth / 8;
     for (int row = 0; row < TextRows; ++row) {
+        const Cell* cells = &cells_[row * columns_];
+        Cell* drawn = &drawnCells_[row * columns_];
+        if (!whole && std::equal(cells, cells + columns_, drawn)) continue;
+        std::copy(cells, cells + columns_, drawn);
         for (int column = 0; column < columns_; ++column) {
-            const Cell& cell = cells_[row * columns_ + column];
+            const Cell& cell = cells[column];
             const Glyph8x16& glyph = font8x16[cell.character];
             for (int y = 0; y < 16; ++y) {
                 std::uint8_t* out = &textPicture_[(row * 16 + y) * 640 + column * cellWidth];
@@ -93,6 +98,7 @@ void Screen::renderText() const {
             }
         }
     }
+    drawnColumns_ = columns_;
     textPictureVersion_ = version_;
 }
 

@@ -85,6 +85,7 @@ class Screen {
     struct Cell {
         std::uint8_t character = ' ';
         std::uint8_t colour = 7;
+        friend bool operator==(const Cell&, const Cell&) = default;
     };
 
     bool graphics() const { return mode_ != ScreenMode::Text80; }
@@ -120,9 +121,12 @@ class Screen {
     };
     std::vector<Seed> fillStack_;
 
-    // The text mode's picture, drawn from the cells when a host asks for it.
+    // The text mode's picture, drawn from the cells when a host asks for it; only the rows
+    // whose cells differ from those it was last drawn from are drawn again.
     mutable std::vector<std::uint8_t> textPicture_;
     mutable std::uint64_t textPictureVersion_ = ~std::uint64_t{0};
+    mutable std::array<Cell, 80 * TextRows> drawnCells_{};
+    mutable int drawnColumns_ = 0;
 };
 
 }  // namespace korvane
