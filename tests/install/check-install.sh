@@ -23,6 +23,7 @@ expected_files() {
   echo "share/applications/$id.desktop"
   echo "share/metainfo/$id.metainfo.xml"
   echo "share/man/man6/korvane.6.gz"
+  echo "share/doc/korvane/copyright"
   for n in "${icon_sizes[@]}"; do echo "share/icons/hicolor/${n}x${n}/apps/$id.png"; done
 }
 
