@@ -12,10 +12,8 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -25,6 +23,7 @@
 #include "KeyDecoder.h"
 #include "Painters.h"
 #include "TerminalSession.h"
+#include "common/WallClock.h"
 #include "platform/Clock.h"
 #include "platform/KeyQueue.h"
 #include "platform/ProgramExit.h"
@@ -79,8 +78,7 @@ class TerminalHost final : public Host {
     std::unique_ptr<PicturePainter> picture_;
     std::string out_;
 
-    Ticks startTicks_ = 0;
-    SteadyClock::time_point started_;
+    const WallClock clock_;
     SteadyClock::time_point lastByte_;
     SteadyClock::time_point lastFrame_;
 
@@ -93,16 +91,7 @@ class TerminalHost final : public Host {
 };
 
 TerminalHost::TerminalHost() {
-    started_ = SteadyClock::now();
-    lastFrame_ = started_ - FrameInterval;
-    // Ticks since local midnight at the start; the steady clock counts on from there.
-    timespec real{};
-    ::clock_gettime(CLOCK_REALTIME, &real);
-    std::tm local{};
-    ::localtime_r(&real.tv_sec, &local);
-    const double seconds =
-        local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(real.tv_nsec) / 1e9;
-    startTicks_ = static_cast<Ticks>(seconds * TicksPerSecond);
+    lastFrame_ = SteadyClock::now() - FrameInterval;
 
     // libchafa would start a pool of threads; the program keeps to one.
     chafa_set_n_threads(1);
@@ -154,10 +143,7 @@ void TerminalHost::readSize() {
     }
 }
 
-Ticks TerminalHost::now() {
-    const double elapsed = std::chrono::duration<double>(SteadyClock::now() - started_).count();
-    return startTicks_ + static_cast<Ticks>(elapsed * TicksPerSecond);
-}
+Ticks TerminalHost::now() { return clock_.now(); }
 
 bool TerminalHost::takeSignals() {
     std::array<unsigned char, 64> signals{};
@@ -323,9 +309,8 @@ void TerminalHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
     while (keys.typedCount() == typedBefore) {
         int timeout = -1;
         if (deadline) {
-            const Ticks left = *deadline - now();
-            if (left <= 0) return;
-            timeout = static_cast<int>(std::ceil(static_cast<double>(left) * 1000.0 / TicksPerSecond));
+            timeout = clock_.millisecondsUntil(*deadline);
+            if (timeout == 0) return;
         }
         if (decoder_.pending()) {
             const auto waited =

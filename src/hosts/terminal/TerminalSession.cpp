@@ -40,6 +40,8 @@ struct SessionState {
     std::array<struct sigaction, 32> previous{};
 };
 
+// A signal handler can reach nothing but globals: this is the one the session keeps, and
+// only this file sees it.
 SessionState state;
 
 // An alternate stack, so that a crash from a stack overflow can still restore the terminal.

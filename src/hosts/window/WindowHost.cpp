@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "LateWakeUps.h"
 #include "Scaling.h"
 #include "common/PngFile.h"
+#include "common/WallClock.h"
 #include "platform/Clock.h"
 #include "platform/CodePage437.h"
 #include "platform/KeyQueue.h"
@@ -37,14 +36,6 @@ constexpr auto FramePeriod = milliseconds(16);
 constexpr auto PollPeriod = milliseconds(1);
 // The adapters toggled the cursor every 16 frames of their 70 Hz picture.
 constexpr auto BlinkPeriod = milliseconds(229);
-
-double secondsSinceLocalMidnight() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 window::PhysicalKey physicalKey(const SDL_Keysym& key, int& function) {
     using window::PhysicalKey;
@@ -118,8 +109,7 @@ class WindowHost final : public Host {
 
     SDL_Window* window_ = nullptr;
     SDL_Surface* canvas_ = nullptr;  // 32-bit stand-in when the window's surface is not
-    const SteadyClock::time_point start_ = SteadyClock::now();
-    const double startSeconds_ = secondsSinceLocalMidnight();
+    const WallClock clock_;
     SteadyClock::time_point lastPoll_{};
     SteadyClock::time_point lastPresent_{};
 
@@ -185,10 +175,7 @@ WindowHost::~WindowHost() {
     SDL_Quit();
 }
 
-Ticks WindowHost::now() {
-    const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start_).count();
-    return static_cast<Ticks>(std::floor((startSeconds_ + elapsed) * TicksPerSecond));
-}
+Ticks WindowHost::now() { return clock_.now(); }
 
 void WindowHost::pump(KeyQueue& keys, const Screen& screen) {
     const auto at = SteadyClock::now();
@@ -204,11 +191,8 @@ void WindowHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks>
         if (keys.typedCount() != typedBefore) return;
         int timeout = nextBlinkIn(screen);
         if (deadline) {
-            // The deadline tick begins at this many seconds after the start.
-            const double due = static_cast<double>(*deadline) / TicksPerSecond - startSeconds_;
-            const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start_).count();
-            if (now() >= *deadline) return;
-            const int untilDeadline = std::max(1, static_cast<int>(std::ceil((due - elapsed) * 1000.0)));
+            const int untilDeadline = clock_.millisecondsUntil(*deadline);
+            if (untilDeadline == 0) return;
             timeout = timeout < 0 ? untilDeadline : std::min(timeout, untilDeadline);
         }
         SDL_Event event;
