@@ -48,31 +48,29 @@ int Reversi::discs() const {
     return count;
 }
 
+int Reversi::capturedAlong(int column, int row, int dc, int dr) const {
+    int c = column + dc, r = row + dr, between = 0;
+    while (inside(c, r) && at(c, r) != Empty && at(c, r) != mover_) {
+        ++between;
+        c += dc;
+        r += dr;
+    }
+    return between > 0 && inside(c, r) && at(c, r) == mover_ ? between : 0;
+}
+
 int Reversi::captures(int column, int row) const {
     if (at(column, row) != Empty) return 0;
     int total = 0;
-    for (const auto& [dc, dr] : directions) {
-        int c = column + dc, r = row + dr, between = 0;
-        while (inside(c, r) && at(c, r) != Empty && at(c, r) != mover_) {
-            ++between;
-            c += dc;
-            r += dr;
-        }
-        if (between > 0 && inside(c, r) && at(c, r) == mover_) total += between;
-    }
+    for (const auto& [dc, dr] : directions)
+        total += capturedAlong(column, row, dc, dr);
     return total;
 }
 
 bool Reversi::place(int column, int row) {
     if (captures(column, row) == 0) return false;
     for (const auto& [dc, dr] : directions) {
-        int c = column + dc, r = row + dr, between = 0;
-        while (inside(c, r) && at(c, r) != Empty && at(c, r) != mover_) {
-            ++between;
-            c += dc;
-            r += dr;
-        }
-        if (between == 0 || !inside(c, r) || at(c, r) != mover_) continue;
+        // Every line is measured before the cell is taken, as the scans all start from it.
+        const int between = capturedAlong(column, row, dc, dr);
         for (int k = 1; k <= between; ++k)
             set(column + k * dc, row + k * dr, mover_);
     }

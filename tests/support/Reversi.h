@@ -49,6 +49,8 @@ class Reversi {
     int legalMoves(std::array<int, Size * Size>& moves) const;
 
   private:
+    // The other side's discs between the cell and a closing disc of the mover, or 0.
+    int capturedAlong(int column, int row, int dc, int dr) const;
     Reversi() = default;
     Cells cells_{};
     int mover_ = 0;
