@@ -15,6 +15,15 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     return rb | ag;
 }
 
+// Two rows mixed byte by byte, `w` (0 to 256) the share of `a`: the same as mix() on every
+// pixel, written so that the compiler turns it into vector code.
+void blendRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out,
+              std::size_t bytes, unsigned w) {
+    const unsigned v = 256 - w;
+    for (std::size_t i = 0; i < bytes; ++i)
+        out[i] = static_cast<std::uint8_t>((a[i] * w + b[i] * v) >> 8);
+}
+
 // The general case, for pictures shown smaller than their source.
 template <typename Pixel>
 inline std::uint32_t average(const AxisTaps& taps, int out, Pixel pixel) {
@@ -148,11 +157,9 @@ void Scaler::compose(std::uint32_t* dest, int pitch, int y0, int y1) const {
         if (n == 1) {
             std::memcpy(out, row(v.source[t]), static_cast<std::size_t>(targetWidth_) * sizeof(std::uint32_t));
         } else if (n == 2) {
-            const std::uint32_t* a = row(v.source[t]);
-            const std::uint32_t* b = row(v.source[t + 1]);
-            const auto w = static_cast<std::uint32_t>(v.weight[t]);
-            for (int x = 0; x < targetWidth_; ++x)
-                out[x] = mix(a[x], b[x], w);
+            blendRow(reinterpret_cast<const std::uint8_t*>(row(v.source[t])),
+                     reinterpret_cast<const std::uint8_t*>(row(v.source[t + 1])), reinterpret_cast<std::uint8_t*>(out),
+                     static_cast<std::size_t>(targetWidth_) * 4, static_cast<unsigned>(v.weight[t]));
         } else {
             for (int x = 0; x < targetWidth_; ++x)
                 out[x] = average(v, y, [&](int s) { return row(s)[x]; });
