@@ -25,7 +25,7 @@ struct GameState {
     CursorBox cursorBox;
     std::int16_t playerCount = 0;
     std::int16_t discCount = 0;
-    std::int16_t captureMade = 0;  // BASIC's truth values: 0 false, -1 true
+    std::int16_t captureMade = 0;  // 0 false, -1 true, as the PC's truth values went
 };
 
 inline constexpr std::int16_t True = -1;

@@ -1,4 +1,4 @@
-// What the PC's BASIC accepted as a number for a 16-bit integer variable.
+// What the PC's line input accepted as a number for a 16-bit integer.
 #include "NumberGrammar.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-// The grammar of a typed number line, as the PC's BASIC read it into a 16-bit integer.
+// The grammar of a typed number line, as the PC's line input read it into a 16-bit integer.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The number prompt: a line editor on the screen, and BASIC's answers to a bad line.
+// The number prompt: a line editor on the screen, and the PC's answers to a bad line.
 #include "Keyboard.h"
 #include "NumberGrammar.h"
 #include "ProgramExit.h"

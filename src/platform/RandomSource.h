@@ -1,5 +1,5 @@
 // The computer player's source of chance: a 24-bit linear congruential generator, reseeded
-// from the clock in the way the PC's BASIC did it.
+// from the clock in the way the PC's own generator was.
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,7 @@ Screen::Screen() {
 void Screen::setMode(ScreenMode mode) {
     mode_ = mode;
     columns_ = graphics() ? 40 : 80;
-    // BASIC's default foreground: light grey in text, the brightest colour in graphics.
+    // The PC's default foreground: light grey in text, the brightest colour in graphics.
     textColour_ = graphics() ? 15 : 7;
     textCursorShown_ = false;
     typingCursor_ = false;
