@@ -65,18 +65,23 @@ check_restored() {
 # A row holding the text, with its colours.
 coloured_row() { pane_colours | grep -F -- "$1" | head -1; }
 
-to_board() {
-    wait_for "Press any key to continue"
-    tm send-keys -t t Space
-    wait_for "Select Video Type"
-    tm send-keys -t t 2
-    wait_for "SELECT PLAYER 1 COLOR"
+# From the first colour prompt: colours 9 and 12, two players, the board.
+colours_to_board() {
     tm send-keys -t t 9 Enter
     wait_for "SELECT PLAYER 2 COLOR"
     tm send-keys -t t 1 2 Enter
     wait_for "2\\. TWO"
     tm send-keys -t t 2
     wait_for "\"Q\"uit"
+}
+
+to_board() {
+    wait_for "Press any key to continue"
+    tm send-keys -t t Space
+    wait_for "Select Video Type"
+    tm send-keys -t t 2
+    wait_for "SELECT PLAYER 1 COLOR"
+    colours_to_board
 }
 
 case "$scenario" in
@@ -108,12 +113,7 @@ play)
     wait_for "SELECT PLAYER 1 COLOR"
     coloured_row "9 = LIGHT BLUE" | grep -Fq "38;2;85;85;255m" || fail "the legend's 9 is not light blue"
     coloured_row "12 = LIGHT RED" | grep -Fq "38;2;255;85;85m" || fail "the legend's 12 is not light red"
-    tm send-keys -t t 9 Enter
-    wait_for "SELECT PLAYER 2 COLOR"
-    tm send-keys -t t 1 2 Enter
-    wait_for "2\\. TWO"
-    tm send-keys -t t 2
-    wait_for "\"Q\"uit"
+    colours_to_board
     # The board in block symbols, with discs of both colours.
     symbols=$(pane | grep -o '[▀▄▌▐▖▗▘▝▚▞▁▂▃▅▆▇▊▋▍▎▏▕▔]' | wc -l)
     [ "$symbols" -gt 500 ] || fail "the board is not drawn with block symbols ($symbols)"
