@@ -15,8 +15,8 @@
 
 #include "KeyTranslation.h"
 #include "LateWakeUps.h"
-#include "Scaling.h"
 #include "common/PngFile.h"
+#include "common/Scaling.h"
 #include "common/WallClock.h"
 #include "platform/Clock.h"
 #include "platform/CodePage437.h"
@@ -113,7 +113,7 @@ class WindowHost final : public Host {
     SteadyClock::time_point lastPoll_{};
     SteadyClock::time_point lastPresent_{};
 
-    window::Scaler scaler_;
+    picture::Scaler scaler_;
     std::uint32_t colours_[256] = {};
     const PaletteTable* palette_ = nullptr;
     std::uint32_t paletteFormat_ = 0;
@@ -153,7 +153,7 @@ WindowHost::WindowHost() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw HostError{std::string("cannot open a window: ") + SDL_GetError() + where};
     SDL_Rect usable{0, 0, 640, 480};
     SDL_GetDisplayUsableBounds(0, &usable);
-    const int scale = window::defaultWindowScale(usable.w, usable.h);
+    const int scale = picture::defaultWindowScale(usable.w, usable.h);
     window_ = SDL_CreateWindow("Korvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
@@ -320,7 +320,7 @@ void WindowHost::draw(const Screen& screen, const CursorOverlay& cursor, bool cu
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;  // minimised, or the window is being resized; an expose follows
     const IndexedFrame frame = screen.frame();
-    const window::PixelRect area = window::letterbox(surface->w, surface->h);
+    const picture::PixelRect area = picture::letterbox(surface->w, surface->h);
 
     SDL_Surface* target = surface;
     if (surface->format->BytesPerPixel != 4) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace korvane::window {
+namespace korvane::picture {
 namespace {
 
 // Mixes two pixels byte by byte; `w` (0 to 256) is the share of `a`.
@@ -180,4 +180,4 @@ void Scaler::outputRowsFor(int y0, int y1, int& first, int& last) const {
     }
 }
 
-}  // namespace korvane::window
+}  // namespace korvane::picture

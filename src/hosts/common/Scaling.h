@@ -1,5 +1,5 @@
-// The window's picture geometry and its sharp scaler: a 320 x 200 or 640 x 400 screen shown
-// as a 4:3 picture, letterboxed in a window of any size. No SDL here, so it is tested alone.
+// The picture geometry and the sharp scaler shared by the hosts that draw pixels: a 320 x 200
+// or 640 x 400 screen shown as a 4:3 picture, letterboxed in an area of any size.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include "platform/Screen.h"
 
-namespace korvane::window {
+namespace korvane::picture {
 
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -63,4 +63,4 @@ class Scaler {
     std::vector<std::uint8_t> line_;   // one source row with the cursor drawn in
 };
 
-}  // namespace korvane::window
+}  // namespace korvane::picture

@@ -1,12 +1,12 @@
-// The window's geometry and its sharp scaler, without SDL.
+// The picture geometry and the sharp scaler shared by the window and the web page.
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <vector>
 
-#include "window/Scaling.h"
+#include "common/Scaling.h"
 
-namespace korvane::window {
+namespace korvane::picture {
 namespace {
 
 struct LetterboxCase {
@@ -208,4 +208,4 @@ TEST_F(ScalerFixture, CursorIsDrawnOverItsRowsOnlyAndAPartialRedrawMatchesAWhole
 }
 
 }  // namespace
-}  // namespace korvane::window
+}  // namespace korvane::picture
