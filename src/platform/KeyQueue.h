@@ -4,10 +4,19 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "KeyValue.h"
 
 namespace korvane {
+
+// A press of the pointer (mouse button, pen or touch), in the pixels of the frame the host
+// showed: 320 x 200 in the graphics modes, 640 x 400 in the text mode.
+struct PointerPress {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const PointerPress&, const PointerPress&) = default;
+};
 
 class KeyQueue {
   public:
@@ -33,11 +42,30 @@ class KeyQueue {
     // How many keys were ever typed, stored or dropped: a wait that a new key ends compares it.
     std::uint64_t typedCount() const { return typed_; }
 
+    // A press is not a key: it never enters the buffer and never ends a pause. Only the
+    // latest press is kept, until the program looks for one where it waits for a key.
+    void press(PointerPress where) {
+        press_ = where;
+        hasPress_ = true;
+        ++presses_;
+    }
+    std::optional<PointerPress> takePress() {
+        if (!hasPress_) return std::nullopt;
+        hasPress_ = false;
+        return press_;
+    }
+    void dropPress() { hasPress_ = false; }
+    // How many presses were ever reported: an idle wait that a press ends compares it.
+    std::uint64_t pressCount() const { return presses_; }
+
   private:
     std::array<KeyValue, Capacity> keys_{};
     int head_ = 0;
     int size_ = 0;
     std::uint64_t typed_ = 0;
+    PointerPress press_{};
+    bool hasPress_ = false;
+    std::uint64_t presses_ = 0;
 };
 
 }  // namespace korvane
