@@ -33,6 +33,8 @@ inline constexpr int ComputerColour = 12;
 
 inline constexpr int cellLeft(int column) { return Left + CellWidth * column; }
 inline constexpr int cellTop(int row) { return Top + CellHeight * row; }
+inline constexpr int discX(int column) { return cellLeft(column) + DiscOffsetX; }
+inline constexpr int discY(int row) { return cellTop(row) + DiscOffsetY; }
 inline constexpr bool onBoard(int left, int top) {
     return left >= Left && left <= LastLeft && top >= Top && top <= LastTop;
 }

@@ -6,6 +6,7 @@
 
 #include "BoardGeometry.h"
 #include "Discs.h"
+#include "TextAt.h"
 
 namespace korvane {
 namespace {
@@ -16,24 +17,20 @@ struct Scan {
 };
 
 // In the order they run. The two row scans probe lower in the cell than the others.
+using board::CellHeight, board::CellWidth;
 constexpr std::array<Scan, 8> scans{{
-    {+20, 0, board::RowProbeY},       // right
-    {-20, 0, board::RowProbeY},       // left
-    {0, -16, board::CentreProbeY},    // up
-    {0, +16, board::CentreProbeY},    // down
-    {+20, +16, board::CentreProbeY},  // down-right
-    {-20, -16, board::CentreProbeY},  // up-left
-    {-20, +16, board::CentreProbeY},  // down-left
-    {+20, -16, board::CentreProbeY},  // up-right
+    {+CellWidth, 0, board::RowProbeY},               // right
+    {-CellWidth, 0, board::RowProbeY},               // left
+    {0, -CellHeight, board::CentreProbeY},           // up
+    {0, +CellHeight, board::CentreProbeY},           // down
+    {+CellWidth, +CellHeight, board::CentreProbeY},  // down-right
+    {-CellWidth, -CellHeight, board::CentreProbeY},  // up-left
+    {-CellWidth, +CellHeight, board::CentreProbeY},  // down-left
+    {+CellWidth, -CellHeight, board::CentreProbeY},  // up-right
 }};
 
 bool computerIsPlacing(const GameState& state) {
     return state.playerCount == 1 && state.turn.moverColour == board::ComputerColour;
-}
-
-void message(Pc& pc, int row, int column, std::string_view text) {
-    pc.screen.setTextPosition(row, column);
-    pc.screen.printText(text, true);
 }
 
 // Walks from the target; on a capture recolours the discs between target and closing disc.
@@ -68,9 +65,9 @@ void placeDisc(Pc& pc, GameState& state) {
     if (pc.screen.readPixel(left + board::ProbeX, top + board::RowProbeY) != board::Empty) {
         if (computerIsPlacing(state)) return;
         pc.screen.setTextColour(10);
-        message(pc, 10, 31, "OCCUPIED!");
+        printLineAt(pc.screen, 10, 31, "OCCUPIED!");
         pc.keyboard.sleepSeconds(1);
-        message(pc, 10, 31, "         ");
+        printLineAt(pc.screen, 10, 31, "         ");
         return;
     }
     for (const Scan& scan : scans)
@@ -78,18 +75,18 @@ void placeDisc(Pc& pc, GameState& state) {
     if (state.captureMade == False) {
         if (computerIsPlacing(state)) return;
         pc.screen.setTextColour(14);
-        message(pc, 9, 32, "ILLEGAL");
-        message(pc, 11, 33, "MOVE!");
+        printLineAt(pc.screen, 9, 32, "ILLEGAL");
+        printLineAt(pc.screen, 11, 33, "MOVE!");
         pc.keyboard.sleepSeconds(1);
-        message(pc, 9, 32, "         ");
-        message(pc, 11, 33, "     ");
+        printLineAt(pc.screen, 9, 32, "         ");
+        printLineAt(pc.screen, 11, 33, "     ");
         return;
     }
     ++state.discCount;
     drawDisc(pc, left + board::DiscOffsetX, top + board::DiscOffsetY, state.turn.moverColour);
     passTurn(pc, state);
     if (state.discCount == 100) {
-        message(pc, 9, 31, "         ");
+        printLineAt(pc.screen, 9, 31, "         ");
         throw GameOver{};
     }
 }

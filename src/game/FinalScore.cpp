@@ -3,6 +3,7 @@
 
 #include "Game.h"
 #include "board/BoardGeometry.h"
+#include "board/TextAt.h"
 
 namespace korvane {
 
@@ -10,19 +11,15 @@ void showFinalScore(Pc& pc, GameState& state) {
     Screen& screen = pc.screen;
     std::int16_t blueCount = 0;
     std::int16_t redCount = 0;
-    auto at = [&](int row, int column, std::string_view text) {
-        screen.setTextPosition(row, column);
-        screen.printText(text, true);
-    };
-    at(20, 31, "         ");
-    at(22, 31, "         ");
+    printLineAt(screen, 20, 31, "         ");
+    printLineAt(screen, 22, 31, "         ");
     screen.setTextColour(10);
-    at(8, 33, "FINAL");
-    at(10, 33, "SCORE");
+    printLineAt(screen, 8, 33, "FINAL");
+    printLineAt(screen, 10, 33, "SCORE");
     screen.setTextColour(state.turn.moverColour);
-    at(13, 31, "P1:");
+    printLineAt(screen, 13, 31, "P1:");
     screen.setTextColour(state.turn.waitingColour);
-    at(15, 31, "P2: ");
+    printLineAt(screen, 15, 31, "P2: ");
     screen.setTextColour(15);
     // Each count is printed every time it grows, so the numbers run up while the board is read.
     for (int row = 0; row < board::Rows; ++row) {
@@ -41,7 +38,10 @@ void showFinalScore(Pc& pc, GameState& state) {
         }
     }
     screen.setTextColour(14);
-    at(19, 31, redCount < blueCount ? "BLUE WINS!" : blueCount < redCount ? "RED WINS!" : "IT'S A TIE");
+    printLineAt(screen, 19, 31,
+                redCount < blueCount   ? "BLUE WINS!"
+                : blueCount < redCount ? "RED WINS!"
+                                       : "IT'S A TIE");
     screen.setTextPosition(25, 1);
     screen.printText("ANOTHER GAME [Y/N] ", false);
     for (;;) {

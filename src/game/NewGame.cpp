@@ -2,14 +2,10 @@
 #include "Game.h"
 #include "board/BoardGeometry.h"
 #include "board/Discs.h"
+#include "board/TextAt.h"
 
 namespace korvane {
 namespace {
-
-void at(Pc& pc, int row, int column, std::string_view text) {
-    pc.screen.setTextPosition(row, column);
-    pc.screen.printText(text, true);
-}
 
 void keyLegend(Pc& pc, int row, std::string_view letter, std::string_view rest) {
     pc.screen.setTextPosition(row, 32);
@@ -26,14 +22,16 @@ void keyLegend(Pc& pc, int row, std::string_view letter, std::string_view rest) 
 void drawBoard(Pc& pc, const GameState& state) {
     Screen& screen = pc.screen;
     const bool vga = state.videoKind == '2';
+    using board::Left, board::Top, board::Right, board::Bottom;
     if (vga) {
-        // Sixteen nested outlines down the VGA grey ramp, darkest outside.
-        for (int k = 0; k < 16; ++k)
-            screen.drawBox(k, k, 230 - k, 190 - k, 16 + k);
+        // Sixteen nested outlines down the VGA grey ramp (16 to 31), darkest outside; the
+        // innermost one is the board outline.
+        for (int ring = 15; ring >= 0; --ring)
+            screen.drawBox(Left - ring, Top - ring, Right + ring, Bottom + ring, 31 - ring);
     } else {
-        screen.drawBox(15, 15, 215, 175, 15);
-        screen.drawBox(14, 14, 216, 176, 7);
-        screen.drawBox(13, 13, 217, 177, 8);
+        screen.drawBox(Left, Top, Right, Bottom, 15);
+        screen.drawBox(Left - 1, Top - 1, Right + 1, Bottom + 1, 7);
+        screen.drawBox(Left - 2, Top - 2, Right + 2, Bottom + 2, 8);
     }
     screen.floodFill(150, 100, board::Empty, vga ? 31 : 15);
     for (int x = board::Left + board::CellWidth; x < board::Right; x += board::CellWidth) {
@@ -46,29 +44,32 @@ void drawBoard(Pc& pc, const GameState& state) {
 
 void startNewGame(Pc& pc, GameState& state) {
     drawBoard(pc, state);
+    // The four central cells, columns and rows 4 and 5; each side holds one diagonal.
+    using board::discX, board::discY;
     const int mover = state.turn.moverColour, waiting = state.turn.waitingColour;
-    drawDisc(pc, 105, 87, mover);
-    drawDisc(pc, 125, 87, waiting);
-    drawDisc(pc, 105, 103, waiting);
-    drawDisc(pc, 125, 103, mover);
+    drawDisc(pc, discX(4), discY(4), mover);
+    drawDisc(pc, discX(5), discY(4), waiting);
+    drawDisc(pc, discX(4), discY(5), waiting);
+    drawDisc(pc, discX(5), discY(5), mover);
 
     pc.screen.setTextColour(15);
-    at(pc, 2, 32, "KORVANE");
-    pc.screen.drawBox(95, 79, 115, 95, board::Background);
-    state.cursorBox = CursorBox{95, 79, 115, 95};
+    printLineAt(pc.screen, 2, 32, "KORVANE");
+    // The cursor box starts on the first disc's cell.
+    const auto left = static_cast<std::int16_t>(board::cellLeft(4)), top = static_cast<std::int16_t>(board::cellTop(4));
+    const CursorBox box{left, top, static_cast<std::int16_t>(left + board::CellWidth),
+                        static_cast<std::int16_t>(top + board::CellHeight)};
+    pc.screen.drawBox(box.left, box.top, box.right, box.bottom, board::Background);
+    state.cursorBox = box;
     drawDisc(pc, board::IndicatorX, board::IndicatorY, mover);
 
     pc.screen.setTextColour(15);
-    at(pc, 9, 32, "PLAYERS");
-    at(pc, 11, 31, "1. ONE");
-    at(pc, 13, 31, "2. TWO");
-    char choice = 0;
-    do {
-        choice = pc.keyboard.waitKey();
-    } while (choice != '1' && choice != '2');
-    at(pc, 9, 32, "       ");
-    at(pc, 11, 31, "      ");
-    at(pc, 13, 31, "      ");
+    printLineAt(pc.screen, 9, 32, "PLAYERS");
+    printLineAt(pc.screen, 11, 31, "1. ONE");
+    printLineAt(pc.screen, 13, 31, "2. TWO");
+    const char choice = waitForOneOrTwo(pc);
+    printLineAt(pc.screen, 9, 32, "       ");
+    printLineAt(pc.screen, 11, 31, "      ");
+    printLineAt(pc.screen, 13, 31, "      ");
     state.playerCount = choice == '1' ? 1 : 2;
 
     keyLegend(pc, 20, "P", "ass");

@@ -66,6 +66,13 @@ std::int16_t askColour(Pc& pc, std::string_view prompt) {
 
 }  // namespace
 
+char waitForOneOrTwo(Pc& pc) {
+    for (;;) {
+        const char key = pc.keyboard.waitKey();
+        if (key == '1' || key == '2') return key;
+    }
+}
+
 void showTitle(Pc& pc) {
     pc.screen.clear();
     pc.screen.setTextColour(4);
@@ -99,10 +106,7 @@ void chooseVideoKind(Pc& pc, GameState& state) {
     line(pc, "1. EGA");
     line(pc, "2. VGA");
     pc.screen.showTextCursor();
-    char choice = 0;
-    do {
-        choice = pc.keyboard.waitKey();
-    } while (choice != '1' && choice != '2');
+    const char choice = waitForOneOrTwo(pc);
     state.videoKind = choice;
     pc.screen.setMode(choice == '1' ? ScreenMode::Ega16 : ScreenMode::Vga256);
 }
