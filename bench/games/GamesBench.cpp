@@ -55,7 +55,9 @@ int runGames(int games) {
         if (model.discs() != 100 || !compareBoard(screen, model).empty()) ++wrong;
         if (player.gamesFinished() == 0) allocationsAfterFirst = allocations;
     };
-    CallbackHost host([&](KeyQueue& keys, const Screen& screen) { player.onIdle(keys, screen); });
+    ScriptedHost host;
+    host.record = false;
+    player.hookTo(host);
     auto pc = std::make_unique<Pc>(host);
     const auto start = std::chrono::steady_clock::now();
     const int status = runToExit(*pc);

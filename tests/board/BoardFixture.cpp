@@ -1,40 +1,9 @@
-// The board fixture: a fresh board drawn on the real screen, and the host that watches pauses.
+// The board fixture: a fresh board drawn on the real screen.
 #include "BoardFixture.h"
 
 #include "board/PlaceDisc.h"
-#include "support/HeadlessRun.h"
 
 namespace korvane::testing {
-
-void PauseHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) {
-    if (!deadline) throw ProgramExit{3};
-    Pause pause;
-    for (int i = 0; i < 3; ++i) {
-        pause.rows[i] = rowText(screen, 9 + i).substr(30);
-        pause.colours[i] = -1;
-        for (int column = 31; column <= 40; ++column) {
-            if (screen.characterAt(9 + i, column) != ' ') {
-                pause.colours[i] = screen.colourAt(9 + i, column);
-                break;
-            }
-        }
-    }
-    if (keyInPause) {
-        keys.push(*keyInPause);
-        now_ += 3;
-        pause.length = 3;
-        pauses.push_back(pause);
-        return;
-    }
-    pause.length = *deadline - now_;
-    pauses.push_back(pause);
-    now_ = *deadline;
-}
-
-int pixel(const Screen& screen, int x, int y) {
-    const IndexedFrame frame = screen.frame();
-    return frame.indices[y * frame.width + x];
-}
 
 void BoardTest::freshBoard(char videoKind, int mover, int waiting, int players) {
     screen.setMode(videoKind == '2' ? ScreenMode::Vga256 : ScreenMode::Ega16);

@@ -9,7 +9,6 @@
 
 #include "BoardFixture.h"
 #include "board/PlaceDisc.h"
-#include "support/HeadlessRun.h"
 
 namespace korvane::testing {
 namespace {
@@ -143,16 +142,16 @@ TEST_P(CaptureTable, ScreenFollowsTheRules) {
     const std::string blanks(10, ' ');
     if (c.turned == Occupied) {
         ASSERT_EQ(host.pauses.size(), 1u);
-        EXPECT_EQ(host.pauses[0].rows[1], "OCCUPIED! ");
-        EXPECT_EQ(host.pauses[0].colours[1], 10);
-        EXPECT_EQ(host.pauses[0].rows[0], blanks);
+        EXPECT_EQ(host.pauses[0].text(10, 31, 10), "OCCUPIED! ");
+        EXPECT_EQ(host.pauses[0].colourOfText(10, 31), 10);
+        EXPECT_EQ(host.pauses[0].text(9, 31, 10), blanks);
         EXPECT_EQ(host.pauses[0].length, 18);
     } else if (c.turned == 0) {
         ASSERT_EQ(host.pauses.size(), 1u);
-        EXPECT_EQ(host.pauses[0].rows[0], " ILLEGAL  ");
-        EXPECT_EQ(host.pauses[0].colours[0], 14);
-        EXPECT_EQ(host.pauses[0].rows[2], "  MOVE!   ");
-        EXPECT_EQ(host.pauses[0].colours[2], 14);
+        EXPECT_EQ(host.pauses[0].text(9, 31, 10), " ILLEGAL  ");
+        EXPECT_EQ(host.pauses[0].colourOfText(9, 31), 14);
+        EXPECT_EQ(host.pauses[0].text(11, 31, 10), "  MOVE!   ");
+        EXPECT_EQ(host.pauses[0].colourOfText(11, 31), 14);
         EXPECT_EQ(host.pauses[0].length, 18);
     } else {
         EXPECT_TRUE(host.pauses.empty());
@@ -186,7 +185,7 @@ TEST_F(BoardTest, KeyTypedDuringARefusalEndsThePauseAndStaysQueued) {
         freshBoard('2', 9, 12);
         drawPosition(Reversi(9, 12));
         host.pauses.clear();
-        host.keyInPause = KeyValue::extended(scan::Left);
+        host.onPause = [&](const Screen&) { host.keyAt(host.ticks + 3, keys::Left); };
         const Ticks start = host.now();
         EXPECT_FALSE(place(column, row));
         EXPECT_EQ(state.captureMade, False);

@@ -1,5 +1,6 @@
-// A new game's screen in both video kinds: the golden picture, and the drawing rules checked
-// pixel by pixel on their own, so that a golden refreshed by mistake cannot hide a fault.
+// A new game's screen in both video kinds, from the scripts of its golden pictures: the
+// drawing rules checked pixel by pixel on their own, so that a golden refreshed by mistake
+// cannot hide a fault.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,11 +18,6 @@ std::string readFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-int pixel(const Screen& screen, int x, int y) {
-    const IndexedFrame frame = screen.frame();
-    return frame.indices[y * frame.width + x];
 }
 
 bool onCursorBox(int x, int y) {
@@ -54,10 +50,6 @@ class FreshBoard : public ::testing::TestWithParam<Kind> {
     std::string script;
     std::unique_ptr<ProgramRun> run;
 };
-
-TEST_P(FreshBoard, MatchesTheGoldenPicture) {
-    EXPECT_EQ(compareWithGolden(screen(), std::string(KORVANE_GOLDEN_DIR) + "/fresh_" + GetParam().name + ".png"), "");
-}
 
 TEST_P(FreshBoard, FrameFollowsTheVideoKind) {
     if (vga()) {

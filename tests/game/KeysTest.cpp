@@ -9,16 +9,12 @@
 #include "board/BoardGeometry.h"
 #include "game/Game.h"
 #include "support/HeadlessRun.h"
+#include "support/ScriptedHost.h"
 
 namespace korvane::testing {
 namespace {
 
 constexpr const char* freshGame = "Space \"2\" \"9\" Enter \"12\" Enter \"2\" ";
-
-int pixel(const Screen& screen, int x, int y) {
-    const IndexedFrame frame = screen.frame();
-    return frame.indices[y * frame.width + x];
-}
 
 // The cell outlined in black, as left and top; -1 when no single cell is.
 std::pair<int, int> cursorCell(const Screen& screen) {
@@ -109,7 +105,7 @@ class Cursor : public ::testing::Test {
         screen().drawBox(95, 79, 115, 95, 0);
         state.cursorBox = CursorBox{95, 79, 115, 95};
     }
-    Pc& pc() { return *machine.pc; }
+    Pc& pc() { return machine.pc; }
     Screen& screen() { return machine.screen(); }
     void moveTo(int column, int row) {
         while ((state.cursorBox.left - 15) / 20 < column)
@@ -121,7 +117,7 @@ class Cursor : public ::testing::Test {
         while ((state.cursorBox.top - 15) / 16 > row)
             moveCursor(pc(), state, Direction::Up);
     }
-    ScriptedPc machine;
+    TestPc machine;
     GameState state;
 };
 

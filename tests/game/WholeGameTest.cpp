@@ -13,27 +13,19 @@
 
 #include "game/Game.h"
 #include "hosts/common/PngFile.h"
+#include "hosts/headless/Scratch.h"
 #include "platform/KeyQueue.h"
 #include "platform/Pc.h"
 #include "platform/ProgramExit.h"
 #include "support/HeadlessRun.h"
 #include "support/Reversi.h"
+#include "support/ScriptedHost.h"
 
 namespace korvane::testing {
 namespace {
 
-int pixel(const Screen& screen, int x, int y) {
-    const IndexedFrame frame = screen.frame();
-    return frame.indices[y * frame.width + x];
-}
-
 int countOf(const Reversi& model, int colour) {
     return static_cast<int>(std::count(model.cells().begin(), model.cells().end(), colour));
-}
-
-// The side panel text at a row from a column, and the colour of its first character.
-std::string textAt(const Screen& screen, int row, int column, std::size_t length) {
-    return rowText(screen, row).substr(static_cast<std::size_t>(column - 1), length);
 }
 
 struct Outcome {
@@ -114,7 +106,8 @@ Outcome playAndCheck(char videoKind, int colour1, int colour2, int games, char p
         EXPECT_EQ(textAt(screen, 2, 32, 7), "KORVANE");
         lastMover = model.mover();
     };
-    CallbackHost host([&](KeyQueue& keys, const Screen& screen) { player.onIdle(keys, screen); });
+    ScriptedHost host;
+    player.hookTo(host);
     Pc pc(host);
     result.status = runToExit(pc);
     result.games = player.gamesFinished();
@@ -171,7 +164,8 @@ TEST(FinalScore, ColoursThatCountForNobody) {
         rows[1] = rowText(screen, 15).substr(30);
         rows[2] = rowText(screen, 19).substr(30);
     };
-    CallbackHost host([&](KeyQueue& keys, const Screen& screen) { player.onIdle(keys, screen); });
+    ScriptedHost host;
+    player.hookTo(host);
     Pc pc(host);
     EXPECT_THROW(runGame(pc), ProgramExit);
     EXPECT_EQ(rows[0], "P1:       ");
@@ -194,7 +188,8 @@ TEST(FinalScore, OnlyYAndNAnswerTheReplayQuestion) {
         asking = true;
     };
     player.atPlayersPrompt = [&](const Screen&, const Reversi&) { ++prompts; };
-    CallbackHost host([&](KeyQueue& keys, const Screen& screen) {
+    ScriptedHost host;
+    host.onIdle = [&](KeyQueue& keys, const Screen& screen) {
         if (!asking) {
             player.onIdle(keys, screen);
             if (!asking) return;
@@ -208,7 +203,7 @@ TEST(FinalScore, OnlyYAndNAnswerTheReplayQuestion) {
         stillAsking = rowText(screen, 25).starts_with("ANOTHER GAME [Y/N] ") && screen.mode() == ScreenMode::Vga256;
         keys.push(KeyValue::character(finals == 1 ? 'y' : 'n'));
         asking = false;
-    });
+    };
     Pc pc(host);
     const int status = runToExit(pc);
     EXPECT_EQ(status, 0);
@@ -221,9 +216,7 @@ TEST(FinalScore, OnlyYAndNAnswerTheReplayQuestion) {
 // The same kind of game as a key script on the headless host, with a screenshot after every
 // move and pass: each picture, read back from its file, shows the position the rules give.
 TEST(ScriptedGame, ScreenshotsAfterEveryTurnShowTheRulesPosition) {
-    char pattern[] = "/tmp/korvane-game-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path dir = pattern;
+    const Scratch dir;
     std::uint32_t seed = 7;
     std::vector<PlannedTurn> plan;
     planGame(seed, 12, 9, plan);
@@ -270,7 +263,6 @@ TEST(ScriptedGame, ScreenshotsAfterEveryTurnShowTheRulesPosition) {
         EXPECT_EQ(wrong, 0) << "turn " << i + 1;
         EXPECT_EQ(shot.at(275, 30), expected[i].mover()) << "turn " << i + 1;
     }
-    std::filesystem::remove_all(dir);
 }
 
 // Games follow one another without the stack growing: the players prompt of every game is
@@ -295,7 +287,8 @@ TEST(ManyGames, FollowOneAnotherAtTheSameStackDepthAndFromTheSamePicture) {
         }
         last = depth;
     };
-    CallbackHost host([&](KeyQueue& keys, const Screen& screen) { player.onIdle(keys, screen); });
+    ScriptedHost host;
+    player.hookTo(host);
     Pc pc(host);
     const int status = runToExit(pc);
     EXPECT_EQ(status, 0);

@@ -20,62 +20,25 @@
 #include "opponent/ComputerTurn.h"
 #include "platform/ProgramExit.h"
 #include "support/HeadlessRun.h"
+#include "support/Reversi.h"
+#include "support/ScreenText.h"
+#include "support/ScriptedHost.h"
 
 namespace korvane {
 namespace {
 
-constexpr int Noon = 12 * 3600;
-constexpr Ticks NoonTicks = static_cast<Ticks>(Noon * TicksPerSecond);
+using testing::boardOnScreen;
+using testing::compareBoard;
+using testing::Keys;
+using testing::NoonTicks;
+using testing::Reversi;
+using testing::ScriptedHost;
+namespace keys = testing::keys;
 
-// A host whose clock stands still (or moves one tick at every reading, as a busy PC's would)
-// and which records what the program does with it. An idle wait ends the run: the turn itself
-// must never wait for the user.
-class TrialHost final : public Host {
-  public:
-    explicit TrialHost(Ticks start, bool ticking = false) : ticks_(start), ticking_(ticking) {}
-
-    Ticks now() override {
-        // The trials read the clock while "COMPUTING" shows; the pause's own reads come later.
-        if (watchedScreen && watchedScreen->characterAt(9, 31) == 'C') ++trialReads;
-        const Ticks t = ticks_;
-        if (ticking_) ++ticks_;
-        return t;
-    }
-    void pump(KeyQueue&, const Screen&) override {}
-    void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override {
-        if (!deadline) throw ProgramExit{3};
-        Pause pause;
-        pause.trialsBefore = trialReads;
-        pause.length = *deadline - ticks_;
-        pause.row9 = testing::rowText(screen, 9).substr(30, 9);
-        for (int column = 31; column <= 39; ++column)
-            pause.row9Colours.push_back(screen.colourAt(9, column));
-        pauses.push_back(pause);
-        if (keyDuringPause) {
-            keys.push(*keyDuringPause);
-            keyDuringPause.reset();
-            ticks_ += 3;
-            return;
-        }
-        ticks_ = *deadline;
-    }
-
-    struct Pause {
-        int trialsBefore = 0;
-        Ticks length = 0;
-        std::string row9;
-        std::vector<int> row9Colours;
-    };
-    int trialReads = 0;
-    const Screen* watchedScreen = nullptr;
-    std::vector<Pause> pauses;
-    std::optional<KeyValue> keyDuringPause;
-    Ticks ticks() const { return ticks_; }
-
-  private:
-    Ticks ticks_;
-    bool ticking_;
-};
+// The number of trials the game fixes before the computer passes; not the game's constant,
+// so that a change of the constant fails here.
+constexpr int Trials = 250;
+constexpr int Red = board::ComputerColour;
 
 // The draws the computer makes, worked out independently: the clock's seconds as a single,
 // the seed from the top two words of that value as a double, a 24-bit LCG with the low byte
@@ -115,86 +78,54 @@ std::vector<std::pair<int, int>> trialCells(std::uint32_t state, Ticks start, bo
 
 constexpr int Empty = board::Empty;
 
-struct Model {
-    std::array<std::array<int, 10>, 10> cell{};
-    Model() {
-        for (auto& row : cell)
-            row.fill(Empty);
-    }
-    bool on(int r, int c) const { return r >= 0 && r < 10 && c >= 0 && c < 10; }
-    // The discs a move of `mover` at (r, c) turns; empty when it is not a legal move.
-    std::vector<std::pair<int, int>> flips(int r, int c, int mover) const {
-        std::vector<std::pair<int, int>> out;
-        if (cell[r][c] != Empty) return out;
-        for (int dr = -1; dr <= 1; ++dr) {
-            for (int dc = -1; dc <= 1; ++dc) {
-                if (dr == 0 && dc == 0) continue;
-                std::vector<std::pair<int, int>> line;
-                int rr = r + dr, cc = c + dc;
-                while (on(rr, cc) && cell[rr][cc] != Empty && cell[rr][cc] != mover) {
-                    line.push_back({rr, cc});
-                    rr += dr;
-                    cc += dc;
-                }
-                if (!line.empty() && on(rr, cc) && cell[rr][cc] == mover)
-                    out.insert(out.end(), line.begin(), line.end());
-            }
-        }
-        return out;
-    }
-    int legalMoves(int mover) const {
-        int n = 0;
-        for (int r = 0; r < 10; ++r)
-            for (int c = 0; c < 10; ++c)
-                n += flips(r, c, mover).empty() ? 0 : 1;
-        return n;
-    }
-    int discs() const {
-        int n = 0;
-        for (const auto& row : cell)
-            for (int v : row)
-                n += v != Empty;
-        return n;
-    }
-    bool operator==(const Model&) const = default;
-};
+int legalMoves(const Reversi& position) {
+    std::array<int, 100> moves{};
+    return position.legalMoves(moves);
+}
 
-// A board fixture: the real screen with the board, the model's discs, the cursor box and the
-// indicator drawn as a game would have them, and a GameState for a one-player game.
+// The position after the computer's disc on (row, column), by the rules.
+Reversi afterMove(const Reversi& before, std::pair<int, int> cell) {
+    Reversi after = before;
+    EXPECT_TRUE(after.place(cell.second, cell.first)) << "not a legal move";
+    return after;
+}
+
+// A board fixture: the real screen with the board, the position's discs, the cursor box and
+// the indicator drawn as a game would have them, and a GameState for a one-player game in
+// which colour 12 is to move. The clock stands still, or moves one tick at every reading as
+// a busy PC's would. An idle wait ends the run: the turn itself never waits for the user.
 struct Table {
-    TrialHost host;
+    ScriptedHost host;
     Pc pc{host};
     GameState state;
+    // Clock readings while "COMPUTING" shows, one per trial; and their count at each pause.
+    int trials = 0;
+    std::vector<int> trialsAtPause;
 
-    Table(const Model& model, Ticks start, bool ticking = false, char videoKind = '1', int waiting = board::Blue,
-          int boxColumn = 4, int boxRow = 4)
-        : host(start, ticking) {
+    Table(const Reversi& position, Ticks start, bool ticking = false, char videoKind = '1', int boxColumn = 4,
+          int boxRow = 4)
+        : host(start) {
         state.videoKind = videoKind;
-        state.turn = {static_cast<std::int16_t>(board::ComputerColour), static_cast<std::int16_t>(waiting)};
+        state.turn = {static_cast<std::int16_t>(position.mover()), static_cast<std::int16_t>(position.waiting())};
         state.playerCount = 1;
-        state.discCount = static_cast<std::int16_t>(model.discs());
+        state.discCount = static_cast<std::int16_t>(position.discs());
         pc.screen.setMode(videoKind == '2' ? ScreenMode::Vga256 : ScreenMode::Ega16);
         drawBoard(pc, state);
         for (int r = 0; r < 10; ++r)
             for (int c = 0; c < 10; ++c)
-                if (model.cell[r][c] != Empty)
-                    drawDisc(pc, board::cellLeft(c) + 10, board::cellTop(r) + 8, model.cell[r][c]);
+                if (position.at(c, r) != Empty) drawDisc(pc, board::discX(c), board::discY(r), position.at(c, r));
         const auto left = static_cast<std::int16_t>(board::cellLeft(boxColumn));
         const auto top = static_cast<std::int16_t>(board::cellTop(boxRow));
         state.cursorBox = {left, top, static_cast<std::int16_t>(left + 20), static_cast<std::int16_t>(top + 16)};
         pc.screen.drawBox(left, top, left + 20, top + 16, board::Background);
-        drawDisc(pc, board::IndicatorX, board::IndicatorY, board::ComputerColour);
-        host.trialReads = 0;
-        host.watchedScreen = &pc.screen;
+        drawDisc(pc, board::IndicatorX, board::IndicatorY, position.mover());
+        host.onClockRead = [this, ticking] {
+            if (pc.screen.characterAt(9, 31) == 'C') ++trials;
+            if (ticking) ++host.ticks;
+        };
+        host.onPause = [this](const Screen&) { trialsAtPause.push_back(trials); };
     }
 
-    Model read() const {
-        Model m;
-        for (int r = 0; r < 10; ++r)
-            for (int c = 0; c < 10; ++c)
-                m.cell[r][c] = pc.screen.readPixel(board::cellLeft(c) + 10, board::cellTop(r) + 10);
-        return m;
-    }
     std::vector<std::uint8_t> boardPixels() const {
         const IndexedFrame f = pc.screen.frame();
         std::vector<std::uint8_t> out;
@@ -212,12 +143,11 @@ struct Table {
             return true;
         }
     }
-    std::string row9() const { return testing::rowText(pc.screen, 9).substr(30, 9); }
+    std::string row9() const { return testing::textAt(pc.screen, 9, 31, 9); }
     bool row9Black() const {
-        const IndexedFrame f = pc.screen.frame();
         for (int y = 64; y < 72; ++y)
             for (int x = 240; x < 312; ++x)
-                if (f.indices[y * f.width + x] != 0) return false;
+                if (testing::pixel(pc.screen, x, y) != 0) return false;
         return true;
     }
 };
@@ -227,31 +157,35 @@ bool sameBox(const CursorBox& a, const CursorBox& b) {
 }
 
 // Colour 12 has discs but nothing to close a line against.
-Model onlyComputerDiscs() {
-    Model m;
-    m.cell[4][4] = m.cell[5][5] = m.cell[0][9] = board::ComputerColour;
+Reversi onlyComputerDiscs(int waiting) {
+    Reversi m = Reversi::emptyBoard(Red, waiting);
+    m.set(4, 4, Red);
+    m.set(5, 5, Red);
+    m.set(9, 0, Red);
     return m;
 }
 
 // The other side's discs are all on the edge of a corner with no colour-12 disc behind them:
 // there are discs to jump but no line that closes.
-Model blockedCorner() {
-    Model m;
-    m.cell[0][0] = m.cell[0][1] = m.cell[1][0] = m.cell[1][1] = board::Blue;
-    m.cell[9][9] = board::ComputerColour;
+Reversi blockedCorner(int waiting) {
+    Reversi m = Reversi::emptyBoard(Red, waiting);
+    for (const auto& [c, r] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+        m.set(c, r, board::Blue);
+    m.set(9, 9, Red);
     return m;
 }
 
-// Exactly one legal move for colour 12: at `target`, turning the disc next to it.
-Model singleMove(std::pair<int, int> target) {
-    Model m;
+// Exactly one legal move for colour 12: at `target` (row, column), turning the disc next to it.
+Reversi singleMove(std::pair<int, int> target) {
+    Reversi m = Reversi::emptyBoard(Red, board::Blue);
     const auto [r, c] = target;
     // Any direction in which two cells fit on the board.
     for (int dr = -1; dr <= 1; ++dr) {
         for (int dc = -1; dc <= 1; ++dc) {
-            if ((dr || dc) && m.on(r + 2 * dr, c + 2 * dc)) {
-                m.cell[r + dr][c + dc] = board::Blue;
-                m.cell[r + 2 * dr][c + 2 * dc] = board::ComputerColour;
+            const int r2 = r + 2 * dr, c2 = c + 2 * dc;
+            if ((dr || dc) && r2 >= 0 && r2 < 10 && c2 >= 0 && c2 < 10) {
+                m.set(c + dc, r + dr, board::Blue);
+                m.set(c2, r2, Red);
                 return m;
             }
         }
@@ -268,7 +202,7 @@ int firstTrial(const std::vector<std::pair<int, int>>& cells, std::pair<int, int
 
 struct PassCase {
     const char* name;
-    Model (*board)();
+    Reversi (*board)(int waiting);
     char videoKind;
     int waiting;
     std::uint32_t randomState;
@@ -280,9 +214,9 @@ class NoMove : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(NoMove, PassesAfterExactly250TrialsAndLeavesTheBoardAsItWas) {
     const PassCase& p = GetParam();
-    const Model before = p.board();
-    ASSERT_EQ(before.legalMoves(board::ComputerColour), 0);
-    Table t(before, NoonTicks, false, p.videoKind, p.waiting, 2, 7);
+    const Reversi before = p.board(p.waiting);
+    ASSERT_EQ(legalMoves(before), 0);
+    Table t(before, NoonTicks, false, p.videoKind, 2, 7);
     t.pc.random.setState(p.randomState);
     const CursorBox box = t.state.cursorBox;
     const auto pixels = t.boardPixels();
@@ -292,21 +226,21 @@ TEST_P(NoMove, PassesAfterExactly250TrialsAndLeavesTheBoardAsItWas) {
 
     // One clock reading per trial, all before the pause; the generator went exactly 500 steps.
     ASSERT_EQ(t.host.pauses.size(), 1u);
-    EXPECT_EQ(t.host.pauses[0].trialsBefore, ComputerTrials);
+    EXPECT_EQ(t.trialsAtPause, std::vector{Trials});
     DrawModel model{p.randomState};
-    for (int k = 0; k < ComputerTrials; ++k)
+    for (int k = 0; k < Trials; ++k)
         model.trial(NoonTicks);
     EXPECT_EQ(t.pc.random.state(), model.state);
 
     EXPECT_EQ(t.host.pauses[0].length, 18);
-    EXPECT_EQ(t.host.pauses[0].row9, "  PASS!  ");
-    for (int colour : t.host.pauses[0].row9Colours)
-        EXPECT_EQ(colour, 11);
+    EXPECT_EQ(t.host.pauses[0].text(9, 31, 9), "  PASS!  ");
+    for (int column = 31; column <= 39; ++column)
+        EXPECT_EQ(t.host.pauses[0].colour(9, column), 11) << "column " << column;
 
     EXPECT_EQ(t.row9(), "         ");
     EXPECT_TRUE(t.row9Black());
     EXPECT_EQ(t.state.turn.moverColour, p.waiting);
-    EXPECT_EQ(t.state.turn.waitingColour, board::ComputerColour);
+    EXPECT_EQ(t.state.turn.waitingColour, Red);
     EXPECT_EQ(t.pc.screen.readPixel(board::IndicatorX, board::IndicatorY), p.waiting);
     EXPECT_TRUE(sameBox(t.state.cursorBox, box));
     EXPECT_EQ(t.state.discCount, discs);
@@ -323,15 +257,16 @@ INSTANTIATE_TEST_SUITE_P(ComputerTurn, NoMove,
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ComputerTurn, AKeyTypedDuringThePassEndsThePauseAndStaysQueued) {
-    Table t(onlyComputerDiscs(), NoonTicks);
-    t.host.keyDuringPause = KeyValue::extended(scan::Up);
-    const Ticks before = t.host.ticks();
+    Table t(onlyComputerDiscs(board::Blue), NoonTicks);
+    t.host.onPause = [&](const Screen&) { t.host.keyAt(t.host.ticks + 3, keys::Up); };
+    const Ticks before = t.host.ticks;
     ASSERT_FALSE(t.turn());
     ASSERT_EQ(t.host.pauses.size(), 1u);
-    EXPECT_LT(t.host.ticks() - before, 18);
+    EXPECT_EQ(t.host.pauses[0].length, 3);
+    EXPECT_EQ(t.host.ticks - before, 3);
     EXPECT_EQ(t.state.turn.moverColour, board::Blue);
     ASSERT_EQ(t.pc.keyboard.queue().size(), 1);
-    EXPECT_EQ(t.pc.keyboard.pollKey(), KeyValue::extended(scan::Up));
+    EXPECT_EQ(t.pc.keyboard.pollKey(), keys::Up);
 }
 
 // With the clock moving one tick per trial, a start is chosen for which the 250th trial is
@@ -341,29 +276,25 @@ TEST(ComputerTurn, ACaptureOnTheLastTrialIsAMoveNotAPass) {
     std::pair<int, int> target{};
     for (Ticks t0 = NoonTicks; !start && t0 < NoonTicks + 200; ++t0) {
         for (std::uint32_t low = 0; !start && low < 256; ++low) {
-            const auto cells = trialCells(low, t0, true, ComputerTrials);
-            if (firstTrial(cells, cells.back()) == ComputerTrials) {
+            const auto cells = trialCells(low, t0, true, Trials);
+            if (firstTrial(cells, cells.back()) == Trials) {
                 start = {t0, low};
                 target = cells.back();
             }
         }
     }
     ASSERT_TRUE(start) << "no start found for which trial 250 draws a new cell";
-    const Model before = singleMove(target);
-    ASSERT_EQ(before.legalMoves(board::ComputerColour), 1);
+    const Reversi before = singleMove(target);
+    ASSERT_EQ(legalMoves(before), 1);
     Table t(before, start->first, true);
     t.pc.random.setState(start->second);
     const CursorBox box = t.state.cursorBox;
 
     ASSERT_FALSE(t.turn());
 
-    EXPECT_EQ(t.host.trialReads, ComputerTrials);
+    EXPECT_EQ(t.trials, Trials);
     EXPECT_TRUE(t.host.pauses.empty()) << "a capturing last trial must not show the pass";
-    Model after = before;
-    for (auto [r, c] : before.flips(target.first, target.second, board::ComputerColour))
-        after.cell[r][c] = board::ComputerColour;
-    after.cell[target.first][target.second] = board::ComputerColour;
-    EXPECT_EQ(t.read(), after);
+    EXPECT_EQ(compareBoard(t.pc.screen, afterMove(before, target)), "");
     EXPECT_EQ(t.state.discCount, before.discs() + 1);
     EXPECT_EQ(t.state.turn.moverColour, board::Blue);
     EXPECT_EQ(t.state.captureMade, True);
@@ -376,7 +307,7 @@ TEST(ComputerTurn, ACaptureOnTheLastTrialIsAMoveNotAPass) {
 // its first draw, and passes on the others although they are legal.
 TEST(ComputerTurn, WithinOneClockReadingOnlyTheFirst128DrawsAreEverTried) {
     constexpr std::uint32_t State = 0x4D2E91;
-    const auto cells = trialCells(State, NoonTicks, false, ComputerTrials);
+    const auto cells = trialCells(State, NoonTicks, false, Trials);
     int found = 0, missed = 0;
     for (int r = 0; r < 10; ++r) {
         for (int c = 0; c < 10; ++c) {
@@ -388,14 +319,14 @@ TEST(ComputerTurn, WithinOneClockReadingOnlyTheFirst128DrawsAreEverTried) {
             if (expected) {
                 ++found;
                 EXPECT_TRUE(t.host.pauses.empty());
-                EXPECT_EQ(t.host.trialReads, expected);
+                EXPECT_EQ(t.trials, expected);
                 EXPECT_EQ(t.state.captureMade, True);
             } else {
                 ++missed;
                 ASSERT_EQ(t.host.pauses.size(), 1u);
-                EXPECT_EQ(t.host.pauses[0].trialsBefore, ComputerTrials);
+                EXPECT_EQ(t.trialsAtPause, std::vector{Trials});
                 EXPECT_EQ(t.state.captureMade, False);
-                EXPECT_EQ(t.read(), singleMove({r, c}));
+                EXPECT_EQ(compareBoard(t.pc.screen, singleMove({r, c})), "");
             }
         }
     }
@@ -432,7 +363,7 @@ class EscDuringTurn : public ::testing::TestWithParam<EscCase> {};
 
 TEST_P(EscDuringTurn, EndsTheGameAfterOneTrialPerKeyBeforeIt) {
     const EscCase& p = GetParam();
-    Table t(blockedCorner(), NoonTicks, false, '2');
+    Table t(blockedCorner(board::Blue), NoonTicks, false, '2');
     for (const KeyValue& key : p.keys)
         t.pc.keyboard.queue().push(key);
     const std::uint32_t stateBefore = t.pc.random.state();
@@ -442,7 +373,7 @@ TEST_P(EscDuringTurn, EndsTheGameAfterOneTrialPerKeyBeforeIt) {
 
     ASSERT_TRUE(t.turn());
 
-    EXPECT_EQ(t.host.trialReads, trials);
+    EXPECT_EQ(t.trials, trials);
     if (trials == 0) {
         EXPECT_EQ(t.pc.random.state(), stateBefore) << "no trial may run before the first poll";
     }
@@ -451,7 +382,7 @@ TEST_P(EscDuringTurn, EndsTheGameAfterOneTrialPerKeyBeforeIt) {
     for (int column = 31; column <= 39; ++column)
         EXPECT_EQ(t.pc.screen.colourAt(9, column), 14);
     EXPECT_EQ(t.boardPixels(), pixels);
-    EXPECT_EQ(t.state.turn.moverColour, board::ComputerColour);
+    EXPECT_EQ(t.state.turn.moverColour, Red);
     EXPECT_EQ(t.state.cursorBox.right, box.right);
     EXPECT_EQ(t.state.cursorBox.bottom, box.bottom);
     if (trials == 0) {
@@ -460,23 +391,30 @@ TEST_P(EscDuringTurn, EndsTheGameAfterOneTrialPerKeyBeforeIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ComputerTurn, EscDuringTurn,
-                         ::testing::Values(EscCase{"AlreadyQueued", {KeyValue::character(key::Esc)}},
-                                           EscCase{"AfterAnArrow",
-                                                   {KeyValue::extended(scan::Left), KeyValue::character(key::Esc)}},
+                         ::testing::Values(EscCase{"AlreadyQueued", {keys::Esc}},
+                                           EscCase{"AfterAnArrow", {keys::Left, keys::Esc}},
                                            EscCase{"AfterFiveKeys",
-                                                   {KeyValue::character('Q'), KeyValue::character(key::Enter),
-                                                    KeyValue::character('p'), KeyValue::extended(scan::Down),
-                                                    KeyValue::character('x'), KeyValue::character(key::Esc)}}),
+                                                   {KeyValue::character('Q'), keys::Enter, KeyValue::character('p'),
+                                                    keys::Down, KeyValue::character('x'), keys::Esc}}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // Fifteen keys of the play loop's table typed ahead: each trial uses one up, none acts.
 TEST(ComputerTurn, KeysReadDuringTheTurnAreUsedUpOnePerTrialAndDoNothing) {
-    const std::array<KeyValue, KeyQueue::Capacity> keys{
-        KeyValue::extended(scan::Down),  KeyValue::extended(scan::Left),   KeyValue::extended(scan::Right),
-        KeyValue::extended(scan::Up),    KeyValue::character('P'),         KeyValue::character('q'),
-        KeyValue::character(key::Enter), KeyValue::character('Q'),         KeyValue::character('p'),
-        KeyValue::character('1'),        KeyValue::extended(scan::F1 + 3), KeyValue::character('y'),
-        KeyValue::character(' '),        KeyValue::extended(scan::Home),   KeyValue::character('N')};
+    const std::array<KeyValue, KeyQueue::Capacity> typed{keys::Down,
+                                                         keys::Left,
+                                                         keys::Right,
+                                                         keys::Up,
+                                                         KeyValue::character('P'),
+                                                         KeyValue::character('q'),
+                                                         keys::Enter,
+                                                         KeyValue::character('Q'),
+                                                         KeyValue::character('p'),
+                                                         KeyValue::character('1'),
+                                                         keys::F1,
+                                                         KeyValue::character('y'),
+                                                         KeyValue::character(' '),
+                                                         keys::Home,
+                                                         KeyValue::character('N')};
     constexpr std::uint32_t State = 0x00C0DE;
     const auto cells = trialCells(State, NoonTicks, false, 128);
     // The cell of the eighth trial, if it was not drawn before; else the next such trial.
@@ -487,21 +425,21 @@ TEST(ComputerTurn, KeysReadDuringTheTurnAreUsedUpOnePerTrialAndDoNothing) {
 
     for (bool legalMove : {true, false}) {
         SCOPED_TRACE(legalMove ? "with a move at trial " + std::to_string(k) : "with no move");
-        const Model before = legalMove ? singleMove(cells[k - 1]) : blockedCorner();
+        const Reversi before = legalMove ? singleMove(cells[k - 1]) : blockedCorner(board::Blue);
         Table t(before, NoonTicks);
         t.pc.random.setState(State);
-        for (const KeyValue& key : keys)
+        for (const KeyValue& key : typed)
             t.pc.keyboard.queue().push(key);
         const CursorBox box = t.state.cursorBox;
 
         ASSERT_FALSE(t.turn());  // "Q" and "q" did not end the program
 
-        const int trials = legalMove ? k : ComputerTrials;
+        const int trials = legalMove ? k : Trials;
         EXPECT_EQ(t.host.pauses.size(), legalMove ? 0u : 1u);
         const int left = std::max(0, KeyQueue::Capacity - trials);
         ASSERT_EQ(t.pc.keyboard.queue().size(), left);
         for (int i = KeyQueue::Capacity - left; i < KeyQueue::Capacity; ++i)
-            EXPECT_EQ(t.pc.keyboard.pollKey(), keys[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(t.pc.keyboard.pollKey(), typed[static_cast<std::size_t>(i)]);
         EXPECT_TRUE(sameBox(t.state.cursorBox, box));  // the arrows moved nothing
         // "P" and "p" did not pass: the turn changed hands exactly once.
         EXPECT_EQ(t.state.turn.moverColour, board::Blue);
@@ -514,26 +452,22 @@ TEST(ComputerTurn, KeysReadDuringTheTurnAreUsedUpOnePerTrialAndDoNothing) {
 TEST(ComputerTurn, TheHundredthDiscEndsTheGameWithRow9Blank) {
     constexpr std::uint32_t State = 0x777777;
     const std::pair<int, int> target = trialCells(State, NoonTicks, false, 1)[0];
-    Model before;
-    for (auto& row : before.cell)
-        row.fill(board::ComputerColour);
-    before.cell[target.first][target.second] = Empty;
-    const Model single = singleMove(target);
+    Reversi before = singleMove(target);
     for (int r = 0; r < 10; ++r)
         for (int c = 0; c < 10; ++c)
-            if (single.cell[r][c] == board::Blue) before.cell[r][c] = board::Blue;
+            if (before.at(c, r) == Empty && std::pair{r, c} != target) before.set(c, r, Red);
     ASSERT_EQ(before.discs(), 99);
     Table t(before, NoonTicks, false, '2');
     t.pc.random.setState(State);
 
     ASSERT_TRUE(t.turn());
 
-    EXPECT_EQ(t.host.trialReads, 1);
+    EXPECT_EQ(t.trials, 1);
     EXPECT_EQ(t.state.discCount, 100);
-    Model full;
-    for (auto& row : full.cell)
-        row.fill(board::ComputerColour);
-    EXPECT_EQ(t.read(), full);
+    Reversi full = Reversi::emptyBoard(board::Blue, Red);
+    for (int cell = 0; cell < 100; ++cell)
+        full.set(cell % 10, cell / 10, Red);
+    EXPECT_EQ(compareBoard(t.pc.screen, full), "");
     EXPECT_EQ(t.row9(), "         ");
     EXPECT_TRUE(t.row9Black());
     EXPECT_EQ(t.state.turn.moverColour, board::Blue);
@@ -542,11 +476,11 @@ TEST(ComputerTurn, TheHundredthDiscEndsTheGameWithRow9Blank) {
     // The count that follows; it waits for the answer, and the host ends the run there.
     EXPECT_THROW(showFinalScore(t.pc, t.state), ProgramExit);
     const Screen& s = t.pc.screen;
-    EXPECT_EQ(testing::rowText(s, 8).substr(32, 5), "FINAL");
-    EXPECT_EQ(testing::rowText(s, 9).substr(30, 9), "         ");
-    EXPECT_EQ(testing::rowText(s, 10).substr(32, 5), "SCORE");
-    EXPECT_EQ(testing::rowText(s, 15).substr(35, 5), " 100 ");
-    EXPECT_EQ(testing::rowText(s, 19).substr(30, 9), "RED WINS!");
+    EXPECT_EQ(testing::textAt(s, 8, 33, 5), "FINAL");
+    EXPECT_EQ(testing::textAt(s, 9, 31, 9), "         ");
+    EXPECT_EQ(testing::textAt(s, 10, 33, 5), "SCORE");
+    EXPECT_EQ(testing::textAt(s, 15, 36, 5), " 100 ");
+    EXPECT_EQ(testing::textAt(s, 19, 31, 9), "RED WINS!");
 }
 
 // Random positions: whatever the computer does is a legal move of colour 12 with exactly the
@@ -560,44 +494,37 @@ TEST(ComputerTurn, EveryMoveIsLegalAndEveryPassLeavesTheBoard) {
         int other = colourOf(rng);
         if (other >= 7) ++other;  // neither 7 (empty) nor 12
         if (other >= 12) ++other;
-        Model before;
+        Reversi before = Reversi::emptyBoard(Red, other);
         const double density = std::uniform_real_distribution<double>(0.05, 0.95)(rng);
-        for (auto& row : before.cell)
-            for (int& v : row) {
-                const double u = std::uniform_real_distribution<double>(0, 1)(rng);
-                v = u < density / 2 ? board::ComputerColour : u < density ? other : Empty;
-            }
+        for (int cell = 0; cell < 100; ++cell) {
+            const double u = std::uniform_real_distribution<double>(0, 1)(rng);
+            before.set(cell % 10, cell / 10, u < density / 2 ? Red : u < density ? other : Empty);
+        }
         const Ticks clock = NoonTicks + std::uniform_int_distribution<Ticks>(-500000, 500000)(rng);
-        Table t(before, clock, round % 3 == 0, round % 2 ? '1' : '2', other,
-                std::uniform_int_distribution<int>(0, 9)(rng), std::uniform_int_distribution<int>(0, 9)(rng));
+        Table t(before, clock, round % 3 == 0, round % 2 ? '1' : '2', std::uniform_int_distribution<int>(0, 9)(rng),
+                std::uniform_int_distribution<int>(0, 9)(rng));
         t.pc.random.setState(static_cast<std::uint32_t>(rng()));
         const auto pixels = t.boardPixels();
         const CursorBox box = t.state.cursorBox;
 
-        if (before.discs() == 99 && before.legalMoves(board::ComputerColour) > 0) {
+        if (before.discs() == 99 && legalMoves(before) > 0) {
             (void)t.turn();  // may place the hundredth disc
         } else {
             ASSERT_FALSE(t.turn());
             EXPECT_TRUE(sameBox(t.state.cursorBox, box));
             EXPECT_EQ(t.row9(), "         ");
         }
-        const Model after = t.read();
+        const Reversi::Cells after = boardOnScreen(t.pc.screen);
         EXPECT_EQ(t.state.turn.moverColour, other);
         if (t.state.captureMade == True) {
             ++moves;
             std::vector<std::pair<int, int>> placed;
-            for (int r = 0; r < 10; ++r)
-                for (int c = 0; c < 10; ++c)
-                    if (before.cell[r][c] == Empty && after.cell[r][c] != Empty) placed.push_back({r, c});
+            for (int cell = 0; cell < 100; ++cell)
+                if (before.cells()[cell] == Empty && after[cell] != Empty) placed.push_back({cell / 10, cell % 10});
             ASSERT_EQ(placed.size(), 1u);
-            const auto [r, c] = placed[0];
-            const auto flips = before.flips(r, c, board::ComputerColour);
-            ASSERT_FALSE(flips.empty()) << "an illegal move at row " << r << " column " << c;
-            Model expected = before;
-            expected.cell[r][c] = board::ComputerColour;
-            for (auto [fr, fc] : flips)
-                expected.cell[fr][fc] = board::ComputerColour;
-            EXPECT_EQ(after, expected);
+            ASSERT_GT(before.captures(placed[0].second, placed[0].first), 0)
+                << "an illegal move at row " << placed[0].first << " column " << placed[0].second;
+            EXPECT_EQ(compareBoard(t.pc.screen, afterMove(before, placed[0])), "");
             EXPECT_EQ(t.state.discCount, before.discs() + 1);
         } else {
             ++passes;
@@ -615,58 +542,51 @@ TEST(ComputerTurn, MovesFirstWhenColour12StartsAOnePlayerGame) {
     // Esc typed at once: read by the turn it ends the game with the count; read by the play
     // loop it would have ended the program.
     {
-        testing::ScriptedPc machine(R"("1" "12" Enter "9" Enter { "1" Esc })");
+        testing::TestPc machine;
+        machine.host.type("1").type(Keys{"12", keys::Enter, "9", keys::Enter});
+        machine.host.typeAtOnce({KeyValue::character('1'), keys::Esc});
         GameState state;
-        chooseVideoKind(*machine.pc, state);
-        chooseColours(*machine.pc, state);
-        const std::uint32_t randomBefore = machine.pc->random.state();
-        EXPECT_THROW(startNewGame(*machine.pc, state), GameOver);
-        EXPECT_EQ(machine.pc->random.state(), randomBefore);
+        chooseVideoKind(machine.pc, state);
+        chooseColours(machine.pc, state);
+        const std::uint32_t randomBefore = machine.pc.random.state();
+        EXPECT_THROW(startNewGame(machine.pc, state), GameOver);
+        EXPECT_EQ(machine.pc.random.state(), randomBefore);
         EXPECT_EQ(state.discCount, 4);
-        EXPECT_THROW(showFinalScore(*machine.pc, state), ProgramExit);
+        EXPECT_THROW(showFinalScore(machine.pc, state), ProgramExit);
         const Screen& s = machine.screen();
-        EXPECT_EQ(testing::rowText(s, 8).substr(32, 5), "FINAL");
-        EXPECT_EQ(testing::rowText(s, 9).substr(30, 9), "COMPUTING");
-        EXPECT_EQ(testing::rowText(s, 10).substr(32, 5), "SCORE");
+        EXPECT_EQ(testing::textAt(s, 8, 33, 5), "FINAL");
+        EXPECT_EQ(testing::textAt(s, 9, 31, 9), "COMPUTING");
+        EXPECT_EQ(testing::textAt(s, 10, 33, 5), "SCORE");
         EXPECT_EQ(s.colourAt(9, 31), 14);
     }
     // "P" typed at once is used up by the first trial; the computer moves, legally.
     {
-        testing::ScriptedPc machine(R"("2" "12" Enter "9" Enter { "1" P })");
+        testing::TestPc machine;
+        machine.host.type("2").type(Keys{"12", keys::Enter, "9", keys::Enter});
+        machine.host.typeAtOnce({KeyValue::character('1'), KeyValue::character('P')});
         GameState state;
-        chooseVideoKind(*machine.pc, state);
-        chooseColours(*machine.pc, state);
+        chooseVideoKind(machine.pc, state);
+        chooseColours(machine.pc, state);
         try {
-            startNewGame(*machine.pc, state);
+            startNewGame(machine.pc, state);
         } catch (const ProgramExit& exit) {
-            EXPECT_EQ(exit.status, 3);  // the script ran out at the play loop's idle poll
+            EXPECT_EQ(exit.status, ScriptedHost::OutOfKeys);  // at the play loop's idle poll
         }
         EXPECT_TRUE(machine.keyboard().queue().empty());
         EXPECT_EQ(state.turn.moverColour, 9);
         EXPECT_EQ(state.discCount, 5) << "the computer passed instead of moving";
-        Model start;
-        start.cell[4][4] = start.cell[5][5] = 12;
-        start.cell[4][5] = start.cell[5][4] = 9;
-        Model after;
-        for (int r = 0; r < 10; ++r)
-            for (int c = 0; c < 10; ++c)
-                after.cell[r][c] = machine.screen().readPixel(board::cellLeft(c) + 10, board::cellTop(r) + 10);
+        const Reversi start(Red, 9);
+        const Reversi::Cells after = boardOnScreen(machine.screen());
         bool legal = false;
-        for (int r = 0; r < 10; ++r)
-            for (int c = 0; c < 10; ++c) {
-                const auto flips = start.flips(r, c, 12);
-                if (flips.empty()) continue;
-                Model m = start;
-                m.cell[r][c] = 12;
-                for (auto [fr, fc] : flips)
-                    m.cell[fr][fc] = 12;
-                legal = legal || m == after;
-            }
+        for (int cell = 0; cell < 100; ++cell) {
+            Reversi moved = start;
+            legal = legal || (moved.place(cell % 10, cell / 10) && moved.cells() == after);
+        }
         EXPECT_TRUE(legal);
         // The box still frames the starting cell; the computer never drew it elsewhere.
         EXPECT_EQ(state.cursorBox.left, 95);
         EXPECT_EQ(state.cursorBox.top, 79);
-        EXPECT_EQ(machine.screen().readPixel(95, 85), 0);
+        EXPECT_EQ(testing::pixel(machine.screen(), 95, 85), 0);
     }
 }
 

@@ -5,9 +5,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "TestHosts.h"
 #include "platform/Pc.h"
-#include "support/HeadlessRun.h"
+#include "support/ScriptedHost.h"
 
 namespace korvane::testing {
 namespace {
@@ -21,7 +20,7 @@ class ClockReading : public ::testing::TestWithParam<TickCase> {};
 
 TEST_P(ClockReading, CountsTicksSinceMidnightInSinglePrecision) {
     static_assert(std::is_same_v<decltype(secondsForTicks(0)), float>);
-    TimedHost host(GetParam().ticks);
+    ScriptedHost host(GetParam().ticks);
     Clock clock(host);
     EXPECT_FLOAT_EQ(clock.secondsSinceMidnight(), static_cast<float>(GetParam().seconds));
 }
@@ -56,7 +55,7 @@ class Sleep : public ::testing::TestWithParam<SleepCase> {};
 
 TEST_P(Sleep, WaitsEighteenTicksASecondOrUntilAKeyArrives) {
     const SleepCase& c = GetParam();
-    TimedHost host(1000);
+    ScriptedHost host(1000);
     Pc pc(host);
     if (c.keyQueuedBefore) pc.keyboard.queue().push(KeyValue::character('q'));
     if (c.keyArrives) host.keyAt(1000 + c.keyArrives, KeyValue::character('k'));
@@ -82,12 +81,13 @@ INSTANTIATE_TEST_SUITE_P(Keyboard, Sleep,
                                            SleepCase{"NewKeyEndsItBehindAQueuedOne", 2, 7, true, 7}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(Sleep, HeadlessPauseRunsItsFullVirtualSecondWithoutTakingKeys) {
-    ScriptedPc machine("a");
-    const Ticks start = machine.pc->clock.ticks();
+TEST(Sleep, APauseIsNotAnIdlePointAndTakesNoScriptedKey) {
+    TestPc machine;
+    machine.host.type("a");
+    const Ticks start = machine.pc.clock.ticks();
     machine.keyboard().sleepSeconds(1);
-    EXPECT_EQ(machine.pc->clock.ticks() - start, 18);
-    EXPECT_EQ(machine.host->stepsTaken(), 0u) << "a pause is not an idle point";
+    EXPECT_EQ(machine.pc.clock.ticks() - start, 18);
+    EXPECT_EQ(machine.host.idleWaits, 0) << "a pause is not an idle point";
     EXPECT_EQ(machine.keyboard().waitKey(), 'a');
 }
 

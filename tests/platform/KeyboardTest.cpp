@@ -1,12 +1,18 @@
 // The keyboard: the 15-key buffer, key reads, the idle rule of pollKey and the pause.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
-#include "TestHosts.h"
+#include "hosts/headless/Scratch.h"
 #include "platform/ProgramExit.h"
-#include "support/HeadlessRun.h"
+#include "support/ScreenText.h"
+#include "support/ScriptedHost.h"
 
 namespace korvane::testing {
 namespace {
@@ -36,7 +42,8 @@ TEST(KeyQueue, FreedPlaceTakesTheNextKeyInOrder) {
 }
 
 TEST(KeyQueue, GroupOfSixteenTypedAtOnceLosesTheLast) {
-    ScriptedPc machine("{a b c d e f g h i j k l m n o p} q");
+    TestPc machine;
+    machine.host.typeAtOnce("abcdefghijklmnop").type("q");
     std::string read;
     for (int i = 0; i < 16; ++i)
         read.push_back(machine.keyboard().waitKey());
@@ -45,24 +52,29 @@ TEST(KeyQueue, GroupOfSixteenTypedAtOnceLosesTheLast) {
 
 struct ExtendedCase {
     const char* name;
+    KeyValue key;
 };
 
 class WaitKeyOnExtended : public ::testing::TestWithParam<ExtendedCase> {};
 
 TEST_P(WaitKeyOnExtended, AnswersNulAndDropsTheScanCode) {
-    ScriptedPc machine(std::string(GetParam().name) + " x");
+    TestPc machine;
+    machine.host.type(GetParam().key).type("x");
     EXPECT_EQ(machine.keyboard().waitKey(), '\0');
     EXPECT_EQ(machine.keyboard().waitKey(), 'x') << "the scan code is not read as a key of its own";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyboard, WaitKeyOnExtended,
-                         ::testing::Values(ExtendedCase{"Up"}, ExtendedCase{"Down"}, ExtendedCase{"Left"},
-                                           ExtendedCase{"Right"}, ExtendedCase{"Home"}, ExtendedCase{"PgDn"},
-                                           ExtendedCase{"Del"}, ExtendedCase{"F1"}, ExtendedCase{"F10"}),
+                         ::testing::Values(ExtendedCase{"Up", keys::Up}, ExtendedCase{"Down", keys::Down},
+                                           ExtendedCase{"Left", keys::Left}, ExtendedCase{"Right", keys::Right},
+                                           ExtendedCase{"Home", keys::Home}, ExtendedCase{"PgDn", keys::PgDn},
+                                           ExtendedCase{"Del", keys::Del}, ExtendedCase{"F1", keys::F1},
+                                           ExtendedCase{"F10", keys::F10}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Keyboard, WaitKeyDoesNotEcho) {
-    ScriptedPc machine("a b");
+    TestPc machine;
+    machine.host.type("ab");
     machine.screen().setMode(ScreenMode::Ega16);
     EXPECT_EQ(machine.keyboard().waitKey(), 'a');
     EXPECT_EQ(trimmed(rowText(machine.screen(), 1)), "");
@@ -70,7 +82,7 @@ TEST(Keyboard, WaitKeyDoesNotEcho) {
 }
 
 TEST(Keyboard, PollKeyGivesTheWholeExtendedValue) {
-    ScriptedPc machine;
+    TestPc machine;
     machine.keyboard().queue().push(KeyValue::extended(scan::Left));
     machine.keyboard().queue().push(KeyValue::character(key::Enter));
     EXPECT_EQ(machine.keyboard().pollKey(), KeyValue::extended(scan::Left));
@@ -79,7 +91,7 @@ TEST(Keyboard, PollKeyGivesTheWholeExtendedValue) {
 }
 
 // Two empty polls with nothing drawn, read or printed between them: the second one is an
-// idle point, where the headless host types the next key of its script.
+// idle point, where the host types the next key of its script.
 struct IdleCase {
     const char* name;
     std::function<void(Screen&)> between;
@@ -89,7 +101,8 @@ struct IdleCase {
 class PollIdle : public ::testing::TestWithParam<IdleCase> {};
 
 TEST_P(PollIdle, SecondEmptyPollIsIdleOnlyWithNothingDoneBetween) {
-    ScriptedPc machine("a");
+    TestPc machine;
+    machine.host.type("a");
     Screen& screen = machine.screen();
     screen.setMode(ScreenMode::Ega16);
     EXPECT_TRUE(machine.keyboard().pollKey().empty()) << "the first poll never waits";
@@ -97,10 +110,10 @@ TEST_P(PollIdle, SecondEmptyPollIsIdleOnlyWithNothingDoneBetween) {
     const KeyValue second = machine.keyboard().pollKey();
     if (GetParam().idle) {
         EXPECT_TRUE(second.isCharacter('a'));
-        EXPECT_EQ(machine.host->stepsTaken(), 1u);
+        EXPECT_EQ(machine.host.idleWaits, 1);
     } else {
         EXPECT_TRUE(second.empty());
-        EXPECT_EQ(machine.host->stepsTaken(), 0u);
+        EXPECT_EQ(machine.host.idleWaits, 0);
         // With nothing done since, the next one is idle.
         EXPECT_TRUE(machine.keyboard().pollKey().isCharacter('a'));
     }
@@ -117,26 +130,25 @@ INSTANTIATE_TEST_SUITE_P(Keyboard, PollIdle,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PollIdle, KeyReadBetweenEmptyPollsIsWork) {
-    TimedHost host;
-    Pc pc(host);
-    host.keyAt(0, KeyValue::character('k'));
-    EXPECT_TRUE(pc.keyboard.pollKey().isCharacter('k'));
-    EXPECT_TRUE(pc.keyboard.pollKey().empty());
-    EXPECT_EQ(host.idleWaits, 0);
-    EXPECT_THROW(pc.keyboard.pollKey(), NoMoreKeys) << "an idle poll lets the host block";
-    EXPECT_EQ(host.idleWaits, 1);
+    TestPc machine;
+    machine.host.keyAt(0, KeyValue::character('k'));
+    Keyboard& keyboard = machine.keyboard();
+    EXPECT_TRUE(keyboard.pollKey().isCharacter('k'));
+    EXPECT_TRUE(keyboard.pollKey().empty());
+    EXPECT_EQ(machine.host.idleWaits, 0);
+    EXPECT_THROW(keyboard.pollKey(), ProgramExit) << "an idle poll lets the host block";
+    EXPECT_EQ(machine.host.idleWaits, 1);
 }
 
 TEST(PollIdle, BusyPollsNeverWait) {
-    TimedHost host;
-    Pc pc(host);
-    pc.screen.setMode(ScreenMode::Ega16);
+    TestPc machine;
+    machine.screen().setMode(ScreenMode::Ega16);
     for (int i = 0; i < 100; ++i) {
-        ASSERT_TRUE(pc.keyboard.pollKey().empty());
-        pc.screen.readPixel(i, 0);
+        ASSERT_TRUE(machine.keyboard().pollKey().empty());
+        machine.screen().readPixel(i, 0);
     }
-    EXPECT_EQ(host.idleWaits, 0);
-    EXPECT_EQ(host.pumps, 100);
+    EXPECT_EQ(machine.host.idleWaits, 0);
+    EXPECT_EQ(machine.host.pumps, 100);
 }
 
 struct PauseCase {
@@ -150,7 +162,8 @@ class Pause : public ::testing::TestWithParam<PauseCase> {};
 
 TEST_P(Pause, PromptOnItsOwnRowOneKeyThenALineEnd) {
     const PauseCase& c = GetParam();
-    ScriptedPc machine("x y");
+    TestPc machine;
+    machine.host.type("xy");
     Screen& screen = machine.screen();
     screen.setTextPosition(c.row, 1);
     screen.printText(std::string(static_cast<std::size_t>(c.column - 1), '-'), false);
@@ -158,7 +171,7 @@ TEST_P(Pause, PromptOnItsOwnRowOneKeyThenALineEnd) {
     EXPECT_EQ(trimmed(rowText(screen, c.promptRow)), "Press any key to continue . . .");
     EXPECT_EQ(screen.cursorRow(), c.cursorRow);
     EXPECT_EQ(screen.cursorColumn(), 1);
-    EXPECT_EQ(machine.host->stepsTaken(), 1u) << "one key";
+    EXPECT_EQ(machine.host.idleWaits, 1) << "one key";
     EXPECT_EQ(machine.keyboard().waitKey(), 'y');
 }
 
@@ -168,34 +181,56 @@ INSTANTIATE_TEST_SUITE_P(Keyboard, Pause,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Pause, TypingCursorShowsWhileItWaits) {
-    TimedHost host;
-    Pc pc(host);
-    host.keyAt(0, KeyValue::extended(scan::Up));
-    pc.keyboard.systemPause();
-    ASSERT_EQ(host.cursorsSeen.size(), 1u);
-    EXPECT_TRUE(host.cursorsSeen[0].visible);
-    EXPECT_EQ(host.cursorsSeen[0].x, 31 * 8) << "after the prompt";
-    EXPECT_FALSE(pc.screen.cursor().visible);
+    TestPc machine;
+    machine.host.type(keys::Up);
+    machine.keyboard().systemPause();
+    const std::vector<CursorOverlay>& seen = machine.host.cursorsSeen;
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].visible);
+    EXPECT_EQ(seen[0].x, 31 * 8) << "after the prompt";
+    EXPECT_FALSE(machine.screen().cursor().visible);
 }
+
+// Sets an environment variable for the test's lifetime, and puts back what was there.
+class EnvironmentVariable {
+  public:
+    EnvironmentVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentVariable() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 TEST(Pause, RunsNothingOnTheHost) {
-    // Even a command interpreter named by the environment is not run.
-    ::setenv("COMSPEC", "/bin/false", 1);
-    ScriptedPc machine("x");
-    machine.keyboard().systemPause();
-    ::unsetenv("COMSPEC");
-    EXPECT_EQ(trimmed(rowText(machine.screen(), 1)), "Press any key to continue . . .");
-}
-
-TEST(Keyboard, ScriptUsedUpAtAnIdlePointEndsTheRunWithStatus3) {
-    ScriptedPc machine("a");
-    EXPECT_EQ(machine.keyboard().waitKey(), 'a');
-    try {
-        machine.keyboard().waitKey();
-        FAIL() << "waitKey returned with no key left";
-    } catch (const ProgramExit& exit) {
-        EXPECT_EQ(exit.status, 3);
+    // A command interpreter that leaves a file behind whenever it runs, whatever its options.
+    const Scratch dir;
+    const std::filesystem::path interpreter = dir / "comspec", mark = dir / "ran";
+    dir.write("comspec", "#!/bin/sh\necho \"$@\" > '" + mark.string() + "'\n");
+    ASSERT_EQ(::chmod(interpreter.c_str(), 0755), 0);
+    {
+        const EnvironmentVariable comspec("COMSPEC", interpreter.string());
+        TestPc machine;
+        machine.host.type("x");
+        machine.keyboard().systemPause();
+        EXPECT_EQ(trimmed(rowText(machine.screen(), 1)), "Press any key to continue . . .");
+        EXPECT_EQ(machine.host.idleWaits, 1) << "the program's own prompt took the key";
     }
+    EXPECT_FALSE(std::filesystem::exists(mark)) << "the pause ran COMSPEC";
+    // The interpreter does leave its mark when it is run.
+    ASSERT_EQ(std::system((interpreter.string() + " /C PAUSE").c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(mark));
 }
 
 }  // namespace

@@ -5,26 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "TestHosts.h"
 #include "platform/NumberGrammar.h"
 #include "platform/ProgramExit.h"
-#include "support/HeadlessRun.h"
+#include "support/ScreenText.h"
+#include "support/ScriptedHost.h"
 
 namespace korvane::testing {
 namespace {
 
 using Kind = NumberLine::Kind;
 
-// The key script that types a line as it stands.
-std::string typed(const std::string& line) {
-    if (line.empty()) return {};
-    std::string script = "\"";
-    for (char c : line) {
-        if (c == '"' || c == '\\') script.push_back('\\');
-        script.push_back(c);
+// A PC whose keyboard types the lines, each with its Enter.
+struct Typist : TestPc {
+    explicit Typist(std::initializer_list<std::string_view> lines) {
+        for (std::string_view line : lines)
+            host.type(line).type(keys::Enter);
     }
-    return script + "\"";
-}
+};
 
 struct GrammarCase {
     const char* line;
@@ -146,7 +143,7 @@ TEST_P(NumberGrammar, ParsedLine) {
 // row under the typed line, and a value out of range "Overflow" first; then the prompt again.
 TEST_P(NumberGrammar, TypedAtThePrompt) {
     const GrammarCase& c = GetParam();
-    ScriptedPc machine(typed(c.line) + " Enter \"0\" Enter");
+    Typist machine{c.line, "0"};
     Screen& screen = machine.screen();
     screen.setMode(ScreenMode::Ega16);
     const std::int16_t value = machine.keyboard().promptNumber("N");
@@ -174,7 +171,7 @@ TEST(NumberGrammarLimits, LinesLongerThanTheEditorsAreReadSafely) {
 
 struct EditCase {
     const char* name;
-    const char* script;
+    Keys script;
     int value;
     const char* firstRow;
 };
@@ -182,7 +179,8 @@ struct EditCase {
 class LineEditing : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(LineEditing, BackspaceAndIgnoredKeys) {
-    ScriptedPc machine(GetParam().script);
+    TestPc machine;
+    machine.host.type(GetParam().script);
     machine.screen().setMode(ScreenMode::Vga256);
     EXPECT_EQ(machine.keyboard().promptNumber("N"), GetParam().value);
     EXPECT_EQ(row(machine.screen(), 1), GetParam().firstRow);
@@ -191,17 +189,23 @@ TEST_P(LineEditing, BackspaceAndIgnoredKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keyboard, LineEditing,
-    ::testing::Values(EditCase{"BackspaceErasesTheLastCharacter", "\"12\" Backspace \"3\" Enter", 13, "N? 13"},
-                      EditCase{"BackspaceEverything", "\"99\" Backspace Backspace \"4\" Enter", 4, "N? 4"},
-                      EditCase{"BackspaceOnAnEmptyLineKeepsThePrompt", "Backspace Backspace \"4\" Enter", 4, "N? 4"},
-                      EditCase{"ArrowsAndFunctionKeysDoNothing", "\"1\" Left Up F1 Del \"2\" Enter", 12, "N? 12"},
-                      EditCase{"TabDoesNothing", "\"1\" Tab \"2\" Enter", 12, "N? 12"},
-                      EditCase{"EnterAloneIsZero", "Enter", 0, "N?"}),
+    ::testing::Values(
+        EditCase{"BackspaceErasesTheLastCharacter", {"12", keys::Backspace, "3", keys::Enter}, 13, "N? 13"},
+        EditCase{"BackspaceEverything", {"99", keys::Backspace, keys::Backspace, "4", keys::Enter}, 4, "N? 4"},
+        EditCase{
+            "BackspaceOnAnEmptyLineKeepsThePrompt", {keys::Backspace, keys::Backspace, "4", keys::Enter}, 4, "N? 4"},
+        EditCase{"ArrowsAndFunctionKeysDoNothing",
+                 {"1", keys::Left, keys::Up, keys::F1, keys::Del, "2", keys::Enter},
+                 12,
+                 "N? 12"},
+        EditCase{"TabDoesNothing", {"1", keys::Tab, "2", keys::Enter}, 12, "N? 12"},
+        EditCase{"EnterAloneIsZero", {keys::Enter}, 0, "N?"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(LineEditing, BackspaceFollowsTheLineBackAcrossAWrappedRow) {
     // "N? " and 37 zeros fill row 1; the "5" wraps to row 2.
-    ScriptedPc machine("\"" + std::string(37, '0') + "5\" Backspace Backspace \"7\" Enter");
+    TestPc machine;
+    machine.host.type(std::string(37, '0') + "5").type(Keys{keys::Backspace, keys::Backspace, "7", keys::Enter});
     Screen& screen = machine.screen();
     screen.setMode(ScreenMode::Ega16);
     EXPECT_EQ(machine.keyboard().promptNumber("N"), 7);
@@ -214,7 +218,8 @@ TEST(LineEditing, BackspaceFollowsTheLineBackAcrossAWrappedRow) {
 }
 
 TEST(LineEditing, BackspaceFollowsTheLineThroughAScroll) {
-    ScriptedPc machine("\"" + std::string(37, '0') + "5\" Backspace Backspace \"7\" Enter");
+    TestPc machine;
+    machine.host.type(std::string(37, '0') + "5").type(Keys{keys::Backspace, keys::Backspace, "7", keys::Enter});
     Screen& screen = machine.screen();
     screen.setMode(ScreenMode::Ega16);
     screen.setTextPosition(1, 1);
@@ -236,7 +241,7 @@ class LineLength : public ::testing::TestWithParam<LengthCase> {};
 
 TEST_P(LineLength, HoldsAt255CharactersAndRefusesMore) {
     const LengthCase& c = GetParam();
-    ScriptedPc machine("\"" + std::string(static_cast<std::size_t>(c.zeros), '0') + "5\" Enter");
+    Typist machine{std::string(static_cast<std::size_t>(c.zeros), '0') + "5"};
     Screen& screen = machine.screen();
     screen.setMode(ScreenMode::Ega16);
     EXPECT_EQ(machine.keyboard().promptNumber("N"), c.value);
@@ -255,13 +260,14 @@ INSTANTIATE_TEST_SUITE_P(Keyboard, LineLength,
 
 struct BreakCase {
     const char* name;
-    const char* script;
+    Keys script;
 };
 
 class Break : public ::testing::TestWithParam<BreakCase> {};
 
 TEST_P(Break, PrintsALineEndAndBreakThenEndsWith130) {
-    ScriptedPc machine(GetParam().script);
+    TestPc machine;
+    machine.host.type(GetParam().script);
     Screen& screen = machine.screen();
     screen.setMode(ScreenMode::Ega16);
     try {
@@ -276,8 +282,8 @@ TEST_P(Break, PrintsALineEndAndBreakThenEndsWith130) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyboard, Break,
-                         ::testing::Values(BreakCase{"CtrlC", "\"12\" Ctrl+C \"3\" Enter"},
-                                           BreakCase{"CtrlBreak", "\"12\" Ctrl+Break \"3\" Enter"}),
+                         ::testing::Values(BreakCase{"CtrlC", {"12", keys::CtrlC, "3", keys::Enter}},
+                                           BreakCase{"CtrlBreak", {"12", keys::CtrlBreak, "3", keys::Enter}}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 struct CursorCase {
@@ -290,7 +296,7 @@ class TypingCursor : public ::testing::TestWithParam<CursorCase> {};
 
 TEST_P(TypingCursor, MarksTheTypingPlaceWhileTyping) {
     const CursorCase& c = GetParam();
-    TimedHost host(0);
+    ScriptedHost host(0);
     Pc pc(host);
     pc.screen.setMode(c.mode);
     pc.screen.setTextPosition(3, 1);

@@ -7,7 +7,7 @@
 
 #include "platform/Font.h"
 #include "platform/Screen.h"
-#include "support/HeadlessRun.h"
+#include "support/ScreenText.h"
 
 namespace korvane::testing {
 namespace {

@@ -2,9 +2,9 @@
 #include "Reversi.h"
 
 #include <sstream>
-#include <stdexcept>
 #include <utility>
 
+#include "ScreenText.h"
 #include "platform/KeyQueue.h"
 #include "platform/Screen.h"
 
@@ -90,13 +90,12 @@ int Reversi::legalMoves(std::array<int, Size * Size>& moves) const {
 }
 
 Reversi::Cells boardOnScreen(const Screen& screen) {
-    // The frame's indices, not readPixel: looking must not count as the program's activity.
-    const IndexedFrame frame = screen.frame();
     Reversi::Cells cells{};
+    const bool graphics = screen.frame().width == Screen::Width;
     for (int cell = 0; cell < Reversi::Size * Reversi::Size; ++cell) {
         const int x = 15 + 20 * (cell % Reversi::Size) + 10;
         const int y = 15 + 16 * (cell / Reversi::Size) + 8;
-        cells[cell] = frame.width == Screen::Width ? frame.indices[y * frame.width + x] : -1;
+        cells[cell] = graphics ? pixel(screen, x, y) : -1;
     }
     return cells;
 }
@@ -153,17 +152,6 @@ void keysForPlacing(int fromCell, int toCell, std::vector<KeyValue>& keys) {
     for (; row > toCell / Reversi::Size; --row)
         keys.push_back(KeyValue::extended(scan::Up));
     keys.push_back(KeyValue::character(key::Enter));
-}
-
-void CallbackHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) {
-    if (deadline) {
-        if (*deadline > now_) now_ = *deadline;
-        return;
-    }
-    const std::uint64_t typed = keys.typedCount();
-    onIdle_(keys, screen);
-    if (keys.typedCount() == typed) throw std::logic_error("the idle callback typed no key");
-    ++now_;
 }
 
 PlannedGames::PlannedGames(char videoKind, int colour1, int colour2, int games, char playersKey)

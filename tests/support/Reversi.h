@@ -10,13 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Host.h"
+#include "ScriptedHost.h"
 #include "platform/KeyValue.h"
-
-namespace korvane {
-class KeyQueue;
-class Screen;
-}  // namespace korvane
 
 namespace korvane::testing {
 
@@ -77,26 +72,10 @@ void planGame(std::uint32_t& seed, int mover, int waiting, std::vector<PlannedTu
 // The keys that take the cursor box from one cell to another (columns first), then Enter.
 void keysForPlacing(int fromCell, int toCell, std::vector<KeyValue>& keys);
 
-// A host double: the virtual clock jumps to every deadline, and at every idle point the
-// callback gets the screen and must queue at least one key (or throw to end the run).
-class CallbackHost final : public Host {
-  public:
-    using IdleCallback = std::function<void(KeyQueue&, const Screen&)>;
-    explicit CallbackHost(IdleCallback onIdle, Ticks start = 12 * 3600 * 18)
-        : onIdle_(std::move(onIdle)), now_(start) {}
-
-    Ticks now() override { return now_; }
-    void pump(KeyQueue&, const Screen&) override {}
-    void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override;
-
-  private:
-    IdleCallback onIdle_;
-    Ticks now_;
-};
-
 // Plays planned games with both sides at the keyboard, from the title screen on: the setup
-// keys, then for every game the players key ("2", or "1" when no side plays colour 12), the planned turns (P for a
-// pass), and at the final count "Y", or "N" after the last game. Feed it to a CallbackHost.
+// keys, then for every game the players key, the planned turns (P for a pass), and at the
+// final count "Y", or "N" after the last game. It types at the idle points of a scripted
+// host: see hookTo.
 class PlannedGames {
   public:
     using Check = std::function<void(const Screen&, const Reversi&)>;
@@ -109,6 +88,9 @@ class PlannedGames {
     Check atPlayersPrompt;
 
     void onIdle(KeyQueue& keys, const Screen& screen);
+    void hookTo(ScriptedHost& host) {
+        host.onIdle = [this](KeyQueue& keys, const Screen& screen) { onIdle(keys, screen); };
+    }
     int gamesFinished() const { return finished_; }
     int turnsPlayed() const { return turnsPlayed_; }
     const Reversi& model() const { return model_; }

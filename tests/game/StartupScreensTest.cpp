@@ -1,5 +1,5 @@
 // The start-up screens by their cells and pixels: the title, the video type, the colour
-// legend (kept as golden pictures too), the colour prompts with their re-prompts and the
+// legend (kept as golden pictures too, in GoldenPicturesTest), the colour prompts with their re-prompts and the
 // scrolling under row 24, and the cleared text screen that shutdown leaves.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "platform/Font.h"
 #include "platform/ProgramExit.h"
 #include "support/HeadlessRun.h"
+#include "support/ScriptedHost.h"
 
 namespace korvane::testing {
 namespace {
@@ -173,7 +174,6 @@ TEST_P(ColourLegend, SixteenLinesInTheirColoursAndThePrompt) {
     expectGraphicsRow(screen, 18, "SELECT PLAYER 1 COLOR? ", 15);
     for (int r = 19; r <= 25; ++r)
         expectGraphicsRow(screen, r, "", 0);
-    EXPECT_EQ(compareWithGolden(screen, std::string(KORVANE_GOLDEN_DIR) + "/legend_" + GetParam().name + ".png"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(StartupScreens, ColourLegend,
@@ -181,18 +181,20 @@ INSTANTIATE_TEST_SUITE_P(StartupScreens, ColourLegend,
                                            KindCase{"vga", "\"2\"", ScreenMode::Vga256}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// chooseColours on its own, in EGA, with the given answers.
+// chooseColours on its own, in EGA, with the given answers, each ended with Enter.
 struct ColourRun {
-    explicit ColourRun(const std::string& script) : machine(script) {
+    explicit ColourRun(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines)
+            machine.host.type(line).type(keys::Enter);
         machine.screen().setMode(ScreenMode::Ega16);
         try {
-            chooseColours(*machine.pc, state);
+            chooseColours(machine.pc, state);
             finished = true;
         } catch (const ProgramExit& exit) {
             status = exit.status;
         }
     }
-    ScriptedPc machine;
+    TestPc machine;
     GameState state;
     bool finished = false;
     int status = -1;
@@ -201,14 +203,14 @@ struct ColourRun {
 
 struct AnswerCase {
     const char* name;
-    const char* script;
+    std::vector<std::string> lines;
     int player1, player2;
 };
 
 class ColourAnswers : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(ColourAnswers, OnlyZeroTo15IsTaken) {
-    ColourRun run(GetParam().script);
+    ColourRun run(GetParam().lines);
     ASSERT_TRUE(run.finished) << "status " << run.status;
     EXPECT_EQ(run.state.turn.moverColour, GetParam().player1);
     EXPECT_EQ(run.state.turn.waitingColour, GetParam().player2);
@@ -216,21 +218,17 @@ TEST_P(ColourAnswers, OnlyZeroTo15IsTaken) {
         EXPECT_EQ(row(run.screen(), r), "") << "cleared, row " << r;
 }
 
-INSTANTIATE_TEST_SUITE_P(StartupScreens, ColourAnswers,
-                         ::testing::Values(AnswerCase{"ZeroAndFifteen", "\"0\" Enter \"15\" Enter", 0, 15},
-                                           AnswerCase{"EmptyLinesAreZero", "Enter Enter", 0, 0},
-                                           AnswerCase{"OutOfRangeAskedAgain",
-                                                      "\"-1\" Enter \"16\" Enter \"15.5\" Enter \"15.4\" Enter "
-                                                      "\"&HF\" Enter",
-                                                      15, 15},
-                                           AnswerCase{"TextAskedAgain", "\"abc\" Enter \"7\" Enter \"  9 \" Enter", 7,
-                                                      9},
-                                           AnswerCase{"SameColourTwice", "\"12\" Enter \"12\" Enter", 12, 12},
-                                           AnswerCase{"BoardColour", "\"7\" Enter \"&O17\" Enter", 7, 15}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    StartupScreens, ColourAnswers,
+    ::testing::Values(AnswerCase{"ZeroAndFifteen", {"0", "15"}, 0, 15}, AnswerCase{"EmptyLinesAreZero", {"", ""}, 0, 0},
+                      AnswerCase{"OutOfRangeAskedAgain", {"-1", "16", "15.5", "15.4", "&HF"}, 15, 15},
+                      AnswerCase{"TextAskedAgain", {"abc", "7", "  9 "}, 7, 9},
+                      AnswerCase{"SameColourTwice", {"12", "12"}, 12, 12},
+                      AnswerCase{"BoardColour", {"7", "&O17"}, 7, 15}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ColourPrompts, AnAnswerOutOfRangeLeavesItsLineAndAsksOnTheNextRow) {
-    ColourRun run("\"-1\" Enter \"16\" Enter \"15.5\" Enter");
+    ColourRun run({"-1", "16", "15.5"});
     ASSERT_EQ(run.status, 3);
     const Screen& screen = run.screen();
     EXPECT_EQ(row(screen, 1), "0 = BLACK");
@@ -246,7 +244,7 @@ TEST(ColourPrompts, AnAnswerOutOfRangeLeavesItsLineAndAsksOnTheNextRow) {
 }
 
 TEST(ColourPrompts, TextGetsRedoFromStartWithABlankRowUnderIt) {
-    ColourRun run("\"abc\" Enter");
+    ColourRun run({"abc"});
     ASSERT_EQ(run.status, 3);
     const Screen& screen = run.screen();
     EXPECT_EQ(row(screen, 18), "SELECT PLAYER 1 COLOR? abc");
@@ -256,7 +254,7 @@ TEST(ColourPrompts, TextGetsRedoFromStartWithABlankRowUnderIt) {
 }
 
 TEST(ColourPrompts, EachAnswerAskedAgainMovesThePromptDownARow) {
-    ColourRun run("\"-1\" Enter \"16\" Enter \"15.5\" Enter \"15.4\" Enter \"abc\" Enter");
+    ColourRun run({"-1", "16", "15.5", "15.4", "abc"});
     ASSERT_EQ(run.status, 3) << "waiting for player 2";
     const Screen& screen = run.screen();
     // Prompts on rows 18 to 21, "abc" on 22, a blank row, then "Redo from start" ended on
@@ -278,10 +276,7 @@ TEST(ColourPrompts, EachAnswerAskedAgainMovesThePromptDownARow) {
 }
 
 TEST(ColourPrompts, FromRow24EveryLineEndScrollsTheLegendUp) {
-    std::string script;
-    for (int i = 0; i < 9; ++i)
-        script += "\"-1\" Enter ";
-    ColourRun run(script);
+    ColourRun run(std::vector<std::string>(9, "-1"));
     ASSERT_EQ(run.status, 3);
     const Screen& screen = run.screen();
     // Prompts on rows 18 to 24, then three more line ends on row 24: three rows went away.
