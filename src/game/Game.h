@@ -7,8 +7,11 @@
 namespace korvane {
 
 // The program: returns only by throwing ProgramExit (from shutdown, *Break* or the host).
+// The caller may own the run's one GameState, to watch it (the soak does).
+[[noreturn]] void runGame(Pc& pc, GameState& state);
 [[noreturn]] void runGame(Pc& pc);
 // runGame, caught: the exit status the run ended with.
+int runToExit(Pc& pc, GameState& state);
 int runToExit(Pc& pc);
 
 // Start-up screens.

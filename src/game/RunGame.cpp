@@ -5,8 +5,7 @@
 
 namespace korvane {
 
-void runGame(Pc& pc) {
-    GameState state;
+void runGame(Pc& pc, GameState& state) {
     showTitle(pc);
     chooseVideoKind(pc, state);
     chooseColours(pc, state);
@@ -19,12 +18,22 @@ void runGame(Pc& pc) {
     }
 }
 
-int runToExit(Pc& pc) {
+void runGame(Pc& pc) {
+    GameState state;
+    runGame(pc, state);
+}
+
+int runToExit(Pc& pc, GameState& state) {
     try {
-        runGame(pc);
+        runGame(pc, state);
     } catch (const ProgramExit& exit) {
         return exit.status;
     }
+}
+
+int runToExit(Pc& pc) {
+    GameState state;
+    return runToExit(pc, state);
 }
 
 }  // namespace korvane

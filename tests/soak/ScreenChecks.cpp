@@ -9,19 +9,13 @@
 #include "board/Discs.h"
 #include "game/Game.h"
 #include "platform/Pc.h"
-#include "support/HeadlessRun.h"
+#include "support/ScreenText.h"
+#include "support/ScriptedHost.h"
 
 namespace korvane::soak {
 namespace {
 
 using namespace board;
-
-class StillHost final : public Host {
-  public:
-    Ticks now() override { return 0; }
-    void pump(KeyQueue&, const Screen&) override {}
-    void wait(KeyQueue&, const Screen&, std::optional<Ticks>) override {}
-};
 
 [[noreturn]] void fail(const std::string& what) { throw SoakFailure{what}; }
 
@@ -71,7 +65,7 @@ Phase phaseOf(const Screen& screen) {
 }
 
 ScreenChecks::ScreenChecks() : discMask_(21 * 17, 0) {
-    StillHost host;
+    testing::ScriptedHost host;  // drawing never waits
     Pc pc(host);
     GameState state;
     for (char kind : {'1', '2'}) {
@@ -216,7 +210,7 @@ void ScreenChecks::checkTexts(const Screen& screen, Phase phase) const {
         int blue = 0, red = 0;
         for (int r = 0; r < Rows; ++r)
             for (int c = 0; c < Columns; ++c) {
-                const int p = pixelAt(screen, cellLeft(c) + ProbeX, cellTop(r) + CountProbeY);
+                const int p = testing::pixel(screen, cellLeft(c) + ProbeX, cellTop(r) + CountProbeY);
                 blue += p == Blue;
                 red += p == Red;
             }

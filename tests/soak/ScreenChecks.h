@@ -16,13 +16,6 @@ enum class Phase { Players, Play, Final };
 
 Phase phaseOf(const Screen& screen);
 
-// The colour of a pixel, read from the picture: unlike readPixel it does not count as the
-// program's activity, which tells the keyboard whether the program is idle.
-inline int pixelAt(const Screen& screen, int x, int y) {
-    const IndexedFrame f = screen.frame();
-    return f.indices[y * f.width + x];
-}
-
 // Thrown from inside the run, at the idle point where an invariant broke.
 struct SoakFailure {
     std::string message;

@@ -3,8 +3,9 @@
 //   korvane_soak [--runs N] [--keys-per-run K] [--total-keys T] [--base B]   many runs
 //   korvane_soak --seed S                                                    replays one run
 //
-// The game routines are run here as runGame runs them, so that the checks can read the one
-// GameState (its disc count and colours); the screen itself is the real one.
+// Each run is the program's own runGame on the scripted host, as every real run is, with the
+// random typist at the host's hooks. The soak owns the run's one GameState, which runGame
+// fills, so that the checks can read its disc count and colours beside the screen.
 #include <unistd.h>
 
 #include <csignal>
@@ -15,10 +16,11 @@
 #include <string>
 
 #include "ScreenChecks.h"
-#include "SoakHost.h"
+#include "SoakTypist.h"
 #include "game/Game.h"
 #include "platform/Pc.h"
 #include "platform/ProgramExit.h"
+#include "support/ScriptedHost.h"
 
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
@@ -60,7 +62,7 @@ void onSignal(int signal) {
 }
 
 struct Totals {
-    std::uint64_t runs = 0, games = 0, failures = 0;
+    std::uint64_t runs = 0, failures = 0;
     std::uint64_t quits = 0, breaks = 0, budgets = 0;  // how the runs ended
     Counters counters;
 };
@@ -70,35 +72,20 @@ bool playRun(std::uint64_t seed, std::uint64_t keyBudget, const ScreenChecks& ch
     currentSeed = seed;
     alarm(60);
     ++totals.runs;
-    SoakHost host(seed, keyBudget, checks, totals.counters);
-    Pc pc(host);
+    testing::ScriptedHost host;
     GameState state;
+    const SoakTypist typist(seed, keyBudget, checks, totals.counters, state, host);
+    Pc pc(host);
     std::string failure;
     try {
-        showTitle(pc);
-        chooseVideoKind(pc, state);
-        chooseColours(pc, state);
-        host.enterGame(state);
-        for (;;) {
-            try {
-                startNewGame(pc, state);
-            } catch (const GameOver&) {
-                ++totals.games;
-                showFinalScore(pc, state);
-            }
-        }
-    } catch (const ProgramExit& exit) {
-        if (exit.status == 0) {
+        const int status = runToExit(pc, state);
+        if (status == 0) {
             ++totals.quits;
-            try {
-                ScreenChecks::checkExitScreen(pc.screen);
-            } catch (const SoakFailure& f) {
-                failure = f.message;
-            }
-        } else if (exit.status == 130 && host.plan().breakInPrompt) {
+            ScreenChecks::checkExitScreen(pc.screen);
+        } else if (status == 130 && typist.plan().breakInPrompt) {
             ++totals.breaks;
         } else {
-            failure = "the program ended with status " + std::to_string(exit.status);
+            failure = "the program ended with status " + std::to_string(status);
         }
     } catch (const BudgetSpent&) {
         ++totals.budgets;
@@ -112,7 +99,7 @@ bool playRun(std::uint64_t seed, std::uint64_t keyBudget, const ScreenChecks& ch
     alarm(0);
     if (failure.empty()) return true;
     ++totals.failures;
-    const Plan& p = host.plan();
+    const Plan& p = typist.plan();
     std::printf("FAIL seed %llu (video %c, colours %d and %d, %c player(s)): %s\n",
                 static_cast<unsigned long long>(seed), p.videoKind, p.colour1, p.colour2, p.players, failure.c_str());
     std::printf("     replay: korvane_soak --seed %llu\n", static_cast<unsigned long long>(seed));
@@ -172,7 +159,8 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(totals.budgets));
     std::printf("soak: %llu runs, %llu keys, %llu games finished, %llu checks, %llu failures\n",
                 static_cast<unsigned long long>(totals.runs), static_cast<unsigned long long>(totals.counters.keys),
-                static_cast<unsigned long long>(totals.games), static_cast<unsigned long long>(totals.counters.checks),
+                static_cast<unsigned long long>(totals.counters.games),
+                static_cast<unsigned long long>(totals.counters.checks),
                 static_cast<unsigned long long>(totals.failures));
     return totals.failures ? 1 : 0;
 }

@@ -1,6 +1,6 @@
-// The soak's host: a virtual clock like the headless host's, and a random typist. At every
-// idle point it checks the screen and then types; now and then it also types while the
-// program is busy (during computer turns) or pausing (during a message's second).
+// The soak's random typist, at the hooks of the scripted host: at every idle point it checks
+// the screen and then types; now and then it also types while the program is busy (during
+// computer turns) or pausing (during a message's second).
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,8 @@
 
 #include "ScreenChecks.h"
 #include "board/GameState.h"
-#include "platform/Host.h"
 #include "platform/KeyValue.h"
+#include "support/ScriptedHost.h"
 
 namespace korvane::soak {
 
@@ -38,27 +38,30 @@ Plan planFor(std::uint64_t runSeed);
 struct Counters {
     std::uint64_t keys = 0;
     std::uint64_t checks = 0;
+    std::uint64_t games = 0;  // final counts reached
 };
 
 // Ends a run when its key budget is spent.
 struct BudgetSpent {};
 
-class SoakHost final : public Host {
+class SoakTypist {
   public:
-    SoakHost(std::uint64_t runSeed, std::uint64_t keyBudget, const ScreenChecks& checks, Counters& counters);
-
-    // From here on a game's board is on the screen at every idle point.
-    void enterGame(const GameState& state) { state_ = &state; }
-
-    Ticks now() override { return ticks_; }
-    void pump(KeyQueue& keys, const Screen& screen) override;
-    void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override;
+    // Types into the host for one run of the program over the state; the clock starts at a
+    // random time of day.
+    SoakTypist(std::uint64_t runSeed, std::uint64_t keyBudget, const ScreenChecks& checks, Counters& counters,
+               const GameState& state, testing::ScriptedHost& host);
+    SoakTypist(const SoakTypist&) = delete;
+    SoakTypist& operator=(const SoakTypist&) = delete;
 
     const Plan& plan() const { return plan_; }
 
   private:
+    void onIdle(KeyQueue& keys, const Screen& screen);
+    void onPump(KeyQueue& keys);
+    void onPause();
+    KeyValue spend(KeyValue key);
     void type(KeyQueue& keys, KeyValue key);
-    void typeSetup(KeyQueue& keys);
+    void typeSetup(KeyQueue& keys, const Screen& screen);
     void typeInGame(KeyQueue& keys, const Screen& screen, Phase phase);
     void planSetup();
     void planLine(int colour);
@@ -72,8 +75,11 @@ class SoakHost final : public Host {
     std::uint64_t budget_;
     const ScreenChecks& checks_;
     Counters& counters_;
-    const GameState* state_ = nullptr;
-    Ticks ticks_;
+    const GameState& state_;
+    testing::ScriptedHost& host_;
+    // From the first players question on, a game's board is on the screen at every idle point.
+    bool inGame_ = false;
+    Phase lastPhase_ = Phase::Players;
     bool firstPlayersAnswer_ = true;
     // Keys planned ahead, typed one per idle point (the setup answers, a walk to a cell).
     std::deque<KeyValue> pending_;

@@ -1,5 +1,5 @@
 // The random typist of the soak, and its checks at idle points.
-#include "SoakHost.h"
+#include "SoakTypist.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/KeyQueue.h"
 #include "platform/Screen.h"
+#include "support/ScreenText.h"
 
 namespace korvane::soak {
 namespace {
@@ -58,58 +59,67 @@ Plan planFor(std::uint64_t runSeed) {
     return plan;
 }
 
-SoakHost::SoakHost(std::uint64_t runSeed, std::uint64_t keyBudget, const ScreenChecks& checks, Counters& counters)
+SoakTypist::SoakTypist(std::uint64_t runSeed, std::uint64_t keyBudget, const ScreenChecks& checks, Counters& counters,
+                       const GameState& state, testing::ScriptedHost& host)
     : rng_(runSeed),
       plan_(planFor(runSeed)),
       budget_(keyBudget),
       checks_(checks),
       counters_(counters),
-      ticks_(static_cast<Ticks>(static_cast<double>(rng_.below(86400)) * TicksPerSecond)) {
+      state_(state),
+      host_(host) {
+    host.ticks = static_cast<Ticks>(static_cast<double>(rng_.below(86400)) * TicksPerSecond);
+    host.record = false;  // runs of a million keys
+    host.onIdle = [this](KeyQueue& keys, const Screen& screen) { onIdle(keys, screen); };
+    host.onPump = [this](KeyQueue& keys, const Screen&) { onPump(keys); };
+    host.onPause = [this](const Screen&) { onPause(); };
     planSetup();
 }
 
-void SoakHost::type(KeyQueue& keys, KeyValue key) {
+KeyValue SoakTypist::spend(KeyValue key) {
     // The budget counts the keys of the games only, so that every run reaches its board.
-    if (state_) {
+    if (inGame_) {
         if (budget_ == 0) throw BudgetSpent{};
         --budget_;
     }
     ++counters_.keys;
-    keys.push(key);
+    return key;
 }
 
-void SoakHost::pump(KeyQueue& keys, const Screen&) {
-    if (!state_) return;
+void SoakTypist::type(KeyQueue& keys, KeyValue key) { keys.push(spend(key)); }
+
+void SoakTypist::onPump(KeyQueue& keys) {
+    if (!inGame_) return;
     // A person typing while the program is busy: mostly during the computer's trials.
     if (rng_.chance(1.0 / 300)) {
-        const bool computer = state_->playerCount == 1 && state_->turn.moverColour == ComputerColour;
+        const bool computer = state_.playerCount == 1 && state_.turn.moverColour == ComputerColour;
         type(keys, computer && rng_.chance(0.05) ? ch(key::Esc) : playKey());
     }
 }
 
-void SoakHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) {
-    if (deadline) {
-        // A message's second; now and then a key cuts it short.
-        if (state_ && rng_.chance(0.15)) {
-            ticks_ += 1 + rng_.below(17);
-            type(keys, playKey());
-            return;
-        }
-        ticks_ = std::max(ticks_, *deadline);
-        return;
+void SoakTypist::onPause() {
+    // A message's second; now and then a key cuts it short.
+    if (inGame_ && rng_.chance(0.15)) {
+        const Ticks after = 1 + rng_.below(17);
+        host_.keyAt(host_.ticks + after, spend(playKey()));
     }
-    ticks_ += 1 + rng_.below(40);
-    if (!state_) {
-        typeSetup(keys);
-        return;
+}
+
+void SoakTypist::onIdle(KeyQueue& keys, const Screen& screen) {
+    host_.ticks += rng_.below(40);  // the host adds a tick of its own
+    if (!inGame_) {
+        typeSetup(keys, screen);
+        if (!inGame_) return;
     }
     const Phase phase = phaseOf(screen);
-    checks_.check(screen, *state_, phase);
+    if (phase == Phase::Final && lastPhase_ != Phase::Final) ++counters_.games;
+    lastPhase_ = phase;
+    checks_.check(screen, state_, phase);
     ++counters_.checks;
     typeInGame(keys, screen, phase);
 }
 
-void SoakHost::planSetup() {
+void SoakTypist::planSetup() {
     pending_.push_back(anyKey());  // the title's pause takes any key
     for (int junk = rng_.below(4); junk > 0; --junk) {
         KeyValue k = anyKey();
@@ -122,7 +132,7 @@ void SoakHost::planSetup() {
 }
 
 // Refused lines, then one of the many ways to write the colour.
-void SoakHost::planLine(int colour) {
+void SoakTypist::planLine(int colour) {
     auto typeText = [&](std::string_view text) {
         for (char c : text) {
             pending_.push_back(ch(c));
@@ -158,13 +168,19 @@ void SoakHost::planLine(int colour) {
     typeText(forms[static_cast<std::size_t>(rng_.below(static_cast<int>(forms.size())))]);
 }
 
-void SoakHost::typeSetup(KeyQueue& keys) {
-    if (pending_.empty()) throw SoakFailure{"the setup screens still wait after all their answers were typed"};
-    type(keys, pending_.front());
-    pending_.pop_front();
+void SoakTypist::typeSetup(KeyQueue& keys, const Screen& screen) {
+    if (!pending_.empty()) {
+        type(keys, pending_.front());
+        pending_.pop_front();
+        return;
+    }
+    // Every answer was typed: the first game must be asking for the players.
+    if (phaseOf(screen) != Phase::Players || screen.mode() == ScreenMode::Text80)
+        throw SoakFailure{"the setup screens still wait after all their answers were typed"};
+    inGame_ = true;
 }
 
-void SoakHost::typeInGame(KeyQueue& keys, const Screen& screen, Phase phase) {
+void SoakTypist::typeInGame(KeyQueue& keys, const Screen& screen, Phase phase) {
     if (phase != Phase::Play) pending_.clear();
     switch (phase) {
         case Phase::Players: {
@@ -222,9 +238,9 @@ void SoakHost::typeInGame(KeyQueue& keys, const Screen& screen, Phase phase) {
 
 // A legal move for the side to move, read from the pixels, and the keys that walk the box
 // there and place it.
-void SoakHost::planMove(const Screen& screen) {
-    const int mover = state_->turn.moverColour;
-    auto cell = [&](int r, int c) { return pixelAt(screen, cellLeft(c) + ProbeX, cellTop(r) + RowProbeY); };
+void SoakTypist::planMove(const Screen& screen) {
+    const int mover = state_.turn.moverColour;
+    auto cell = [&](int r, int c) { return testing::pixel(screen, cellLeft(c) + ProbeX, cellTop(r) + RowProbeY); };
     std::array<std::pair<int, int>, 100> legal{};
     int count = 0;
     for (int r = 0; r < Rows; ++r) {
@@ -253,8 +269,8 @@ void SoakHost::planMove(const Screen& screen) {
     }
     if (count == 0) return;
     const auto [row, column] = legal[static_cast<std::size_t>(rng_.below(count))];
-    int dx = column - (state_->cursorBox.left - Left) / CellWidth;
-    int dy = row - (state_->cursorBox.top - Top) / CellHeight;
+    int dx = column - (state_.cursorBox.left - Left) / CellWidth;
+    int dy = row - (state_.cursorBox.top - Top) / CellHeight;
     while (dx || dy) {
         if (dx && (!dy || rng_.chance(0.5))) {
             pending_.push_back(KeyValue::extended(dx > 0 ? scan::Right : scan::Left));
@@ -267,13 +283,13 @@ void SoakHost::planMove(const Screen& screen) {
     pending_.push_back(ch(key::Enter));
     // In a game against the computer, Esc now and then typed right behind the move: the
     // computer's turn reads it.
-    if (state_->playerCount == 1 && state_->turn.waitingColour == ComputerColour && rng_.chance(0.05))
+    if (state_.playerCount == 1 && state_.turn.waitingColour == ComputerColour && rng_.chance(0.05))
         pending_.push_back(ch(key::Esc));
 }
 
 // Any key at all: the play keys, digits, letters, punctuation, control characters, bytes
 // above 127, and the extended keys.
-KeyValue SoakHost::anyKey() {
+KeyValue SoakTypist::anyKey() {
     const int r = rng_.below(100);
     if (r < 35) return tame(static_cast<char>(32 + rng_.below(95)));
     if (r < 55) return KeyValue::extended(extendedKeys[rng_.below(20)]);
@@ -284,7 +300,7 @@ KeyValue SoakHost::anyKey() {
 }
 
 // The play loop's own keys, with the ones that end the program kept rare.
-KeyValue SoakHost::playKey() {
+KeyValue SoakTypist::playKey() {
     const int r = rng_.below(10000);
     if (r < 4500) return KeyValue::extended(extendedKeys[rng_.below(4)]);
     if (r < 6000) return ch(key::Enter);
@@ -298,7 +314,7 @@ KeyValue SoakHost::playKey() {
 
 // Q, q and Esc end the program in the play loop: most of those drawn at random become
 // harmless keys, so that runs last long enough to finish games.
-KeyValue SoakHost::tame(char c) {
+KeyValue SoakTypist::tame(char c) {
     if ((c == 'Q' || c == 'q' || c == key::Esc) && !rng_.chance(0.05)) return ch('x');
     return ch(c);
 }
