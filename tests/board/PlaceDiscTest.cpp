@@ -164,6 +164,51 @@ TEST_P(CaptureTable, ScreenFollowsTheRules) {
 INSTANTIATE_TEST_SUITE_P(Positions, CaptureTable, ::testing::ValuesIn(captureCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The probe points, pinned one pixel at a time: the neighbour in the scan's direction is a
+// single pixel of the other side's colour at the point where that scan reads its cells (and
+// seeds its fill), and a disc of the mover closes the line behind it. Any other point reads
+// board colour there, and the placing is refused.
+struct ProbeCase {
+    const char* name;
+    int dc, dr;
+    int probeY;  // offset from the cell origin; x is always origin + 10
+};
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
+
+const ProbeCase probeCases[] = {
+    {"Right", +1, 0, 10},     {"Left", -1, 0, 10},   {"Up", 0, -1, 8},        {"Down", 0, +1, 8},
+    {"DownRight", +1, +1, 8}, {"UpLeft", -1, -1, 8}, {"DownLeft", -1, +1, 8}, {"UpRight", +1, -1, 8},
+};
+
+class ProbePoint : public BoardTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(ProbePoint, EachScanReadsAndSeedsAtItsOwnPoint) {
+    const ProbeCase& c = GetParam();
+    freshBoard('2', 9, 12);
+    const int x = board::cellLeft(4 + c.dc) + 10, y = board::cellTop(4 + c.dr) + c.probeY;
+    screen.drawLine(x, y, x, y, 12);
+    disc(4 + 2 * c.dc, 4 + 2 * c.dr, 9);
+    EXPECT_FALSE(place(4, 4));
+    EXPECT_EQ(state.captureMade, True) << "the scan did not read the mark at (" << x << "," << y << ")";
+    EXPECT_EQ(pixel(screen, x, y), 9) << "the fill was not seeded on the mark";
+    EXPECT_TRUE(host.pauses.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scans, ProbePoint, ::testing::ValuesIn(probeCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The target is read at (+10, +10) alone: a single pixel there makes the cell occupied.
+TEST_F(BoardTest, TheTargetIsReadAtOnePoint) {
+    freshBoard('2', 9, 12);
+    drawPosition(Reversi(9, 12));
+    const int x = board::cellLeft(6) + 10, y = board::cellTop(4) + 10;
+    screen.drawLine(x, y, x, y, 12);
+    EXPECT_FALSE(place(6, 4));  // a legal move, were the cell empty
+    EXPECT_EQ(state.captureMade, False);
+    ASSERT_EQ(host.pauses.size(), 1u);
+    EXPECT_EQ(host.pauses[0].text(10, 31, 9), "OCCUPIED!");
+}
+
 TEST_F(BoardTest, EqualColoursRefuseEveryCellOfANewGame) {
     freshBoard('2', 9, 9);
     const Reversi start(9, 9);

@@ -173,6 +173,40 @@ TEST(FinalScore, ColoursThatCountForNobody) {
     EXPECT_EQ(rows[2], "IT'S A TIE");
 }
 
+// The count reads one pixel of each cell, at (+10, +9): single pixels of colour 9 there are
+// counted, and pixels of colour 12 one above or one below that point are not.
+TEST(FinalScore, CountsOnePixelOfEachCell) {
+    TestPc machine;
+    GameState state;
+    state.videoKind = '1';
+    state.turn = {9, 12};
+    machine.screen().setMode(ScreenMode::Ega16);
+    drawBoard(machine.pc, state);
+    auto mark = [&](int cell, int dy, int colour) {
+        const int x = 15 + 20 * (cell % 10) + 10, y = 15 + 16 * (cell / 10) + dy;
+        machine.screen().drawLine(x, y, x, y, colour);
+    };
+    for (int cell = 0; cell < 30; ++cell)
+        mark(cell, 9, 9);
+    for (int cell = 40; cell < 47; ++cell)
+        mark(cell, 9, 12);
+    for (int cell = 60; cell < 80; ++cell) {
+        mark(cell, 8, 12);
+        mark(cell, 10, 12);
+    }
+    std::string blue, red, winner;
+    machine.host.onIdle = [&](KeyQueue& keys, const Screen& screen) {
+        blue = textAt(screen, 13, 36, 5);
+        red = textAt(screen, 15, 36, 5);
+        winner = textAt(screen, 19, 31, 10);
+        keys.push(KeyValue::character('N'));
+    };
+    EXPECT_THROW(showFinalScore(machine.pc, state), ProgramExit);
+    EXPECT_EQ(blue, " 30  ");
+    EXPECT_EQ(red, " 7   ");
+    EXPECT_EQ(winner, "BLUE WINS!");
+}
+
 // The answer: keys other than Y and N are dropped and the question stays; "y" starts the next
 // game, "n" ends the run.
 TEST(FinalScore, OnlyYAndNAnswerTheReplayQuestion) {
