@@ -10,12 +10,12 @@
 
 namespace korvane::testing {
 
-std::string Pause::text(int row, int column, int count) const {
+std::string PauseSeen::text(int row, int column, int count) const {
     return characters.substr(static_cast<std::size_t>((row - 1) * columns + column - 1),
                              static_cast<std::size_t>(count));
 }
 
-int Pause::colourOfText(int row, int column) const {
+int PauseSeen::colourOfText(int row, int column) const {
     for (int c = column; c <= columns; ++c) {
         const auto i = static_cast<std::size_t>((row - 1) * columns + c - 1);
         if (characters[i] != ' ') return colours[i];
@@ -82,7 +82,7 @@ void ScriptedHost::pump(KeyQueue& keys, const Screen& screen) {
 void ScriptedHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) {
     if (deadline) {
         ++timedWaits;
-        Pause pause;
+        PauseSeen pause;
         if (record) {
             pause.columns = screen.textColumns();
             for (int row = 1; row <= Screen::TextRows; ++row) {

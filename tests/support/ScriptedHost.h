@@ -54,7 +54,7 @@ class Keys {
 };
 
 // The text grid as a pause found it, and how long the pause lasted.
-struct Pause {
+struct PauseSeen {
     Ticks length = 0;
     int columns = 0;
     std::string characters;  // row by row
@@ -110,7 +110,7 @@ class ScriptedHost final : public Host {
     int timedWaits = 0;
     // The cursor overlay as each idle wait found it: what a person sees while typing.
     std::vector<CursorOverlay> cursorsSeen;
-    std::vector<Pause> pauses;
+    std::vector<PauseSeen> pauses;
 
   private:
     struct Arrival {
