@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "BoardGeometry.h"
+
 namespace korvane {
 
 // The side to move and the other side, as colour indices; only passTurn swaps them.
@@ -18,6 +20,14 @@ struct CursorBox {
     std::int16_t right = 0;
     std::int16_t bottom = 0;
 };
+
+// The outline of the cell in that column and row, each 0 to 9 from the top left.
+inline CursorBox cursorBoxOn(int column, int row) {
+    const auto left = static_cast<std::int16_t>(board::cellLeft(column));
+    const auto top = static_cast<std::int16_t>(board::cellTop(row));
+    return {left, top, static_cast<std::int16_t>(left + board::CellWidth),
+            static_cast<std::int16_t>(top + board::CellHeight)};
+}
 
 struct GameState {
     char videoKind = 0;  // '1' EGA, '2' VGA

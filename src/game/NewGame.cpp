@@ -55,9 +55,7 @@ void startNewGame(Pc& pc, GameState& state) {
     pc.screen.setTextColour(15);
     printLineAt(pc.screen, 2, 32, "KORVANE");
     // The cursor box starts on the first disc's cell.
-    const auto left = static_cast<std::int16_t>(board::cellLeft(4)), top = static_cast<std::int16_t>(board::cellTop(4));
-    const CursorBox box{left, top, static_cast<std::int16_t>(left + board::CellWidth),
-                        static_cast<std::int16_t>(top + board::CellHeight)};
+    const CursorBox box = cursorBoxOn(4, 4);
     pc.screen.drawBox(box.left, box.top, box.right, box.bottom, board::Background);
     state.cursorBox = box;
     drawDisc(pc, board::IndicatorX, board::IndicatorY, mover);

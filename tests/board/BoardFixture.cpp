@@ -30,10 +30,9 @@ void BoardTest::drawPosition(const Reversi& position) {
 }
 
 void BoardTest::cursorOn(int column, int row) {
-    const int left = board::cellLeft(column), top = board::cellTop(row);
-    state.cursorBox = CursorBox{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                                static_cast<std::int16_t>(left + 20), static_cast<std::int16_t>(top + 16)};
-    screen.drawBox(left, top, left + 20, top + 16, board::Background);
+    state.cursorBox = cursorBoxOn(column, row);
+    const CursorBox& box = state.cursorBox;
+    screen.drawBox(box.left, box.top, box.right, box.bottom, board::Background);
 }
 
 bool BoardTest::place(int column, int row) {

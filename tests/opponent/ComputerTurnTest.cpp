@@ -114,10 +114,9 @@ struct Table {
         for (int r = 0; r < 10; ++r)
             for (int c = 0; c < 10; ++c)
                 if (position.at(c, r) != Empty) drawDisc(pc, board::discX(c), board::discY(r), position.at(c, r));
-        const auto left = static_cast<std::int16_t>(board::cellLeft(boxColumn));
-        const auto top = static_cast<std::int16_t>(board::cellTop(boxRow));
-        state.cursorBox = {left, top, static_cast<std::int16_t>(left + 20), static_cast<std::int16_t>(top + 16)};
-        pc.screen.drawBox(left, top, left + 20, top + 16, board::Background);
+        state.cursorBox = cursorBoxOn(boxColumn, boxRow);
+        const CursorBox& box = state.cursorBox;
+        pc.screen.drawBox(box.left, box.top, box.right, box.bottom, board::Background);
         drawDisc(pc, board::IndicatorX, board::IndicatorY, position.mover());
         host.onClockRead = [this, ticking] {
             if (pc.screen.characterAt(9, 31) == 'C') ++trials;
