@@ -28,11 +28,11 @@ void HeadlessHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
         return;
     }
     ticksAtLastIdle_ = ticks_;
-    while (next_ < script_.steps.size()) {
-        const ScriptStep& step = script_.steps[next_++];
+    ScriptStep step;
+    while (script_.next(at_, step)) {
         switch (step.kind) {
             case ScriptStep::Kind::Shot:
-                writeScreenshot(step.file, screen);
+                writeScreenshot(std::string(step.file), screen);
                 break;
             case ScriptStep::Kind::Wait:
                 ticks_ += step.seconds * TicksPerSecond;
@@ -40,13 +40,16 @@ void HeadlessHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
             case ScriptStep::Kind::Keys:
                 // A person's keystroke takes a tick; a group is typed at once.
                 ticks_ += 1;
-                for (std::size_t i = 0; i < step.keyCount; ++i)
-                    keys.push(script_.keys[step.firstKey + i]);
+                step.keys.each([&](KeyValue key) { keys.push(key); });
+                return;
+            case ScriptStep::Kind::Click:
+                ticks_ += 1;
+                keys.press(step.click);
                 return;
         }
     }
-    // main() says so once the screenshot is written, so that a failing write is the one line.
-    throw ProgramExit{3};
+    // main() says so once the screenshot is written.
+    throw ProgramExit{ScriptEndedStatus};
 }
 
 bool parseClockOption(const std::string& text, double& seconds) {
