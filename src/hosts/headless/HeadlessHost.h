@@ -37,7 +37,4 @@ inline constexpr int ScriptEndedStatus = 3;
 inline constexpr int RunawayStatus = 4;
 inline constexpr double RunawaySeconds = 3600;
 
-// "HH:MM:SS" or "HH:MM:SS.hh" as seconds since midnight; false when malformed.
-bool parseClockOption(const std::string& text, double& seconds);
-
 }  // namespace korvane

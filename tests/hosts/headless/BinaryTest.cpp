@@ -250,10 +250,30 @@ INSTANTIATE_TEST_SUITE_P(
                       BadOptionCase{"ClockWithText", {"--display", "headless", "--keys", "k", "--clock", "noon"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(Binary, GoodClockIsTaken) {
-    Scratch dir;
-    const Outcome run = runScript(dir, "Space", {"--clock", "23:59:59.99"});
-    EXPECT_EQ(run.status, 3);
+// The computer (colour 12) moves first, and its random trials are seeded from the clock: its
+// first move shows which time of day the run started at.
+TEST(Binary, ClockOptionSetsTheTimeTheRunStartsAt) {
+    const std::string computerFirst = "Space \"1\" \"12\" Enter \"9\" Enter \"1\"";
+    const double lateEvening = 23 * 3600 + 59 * 60 + 59.99;
+    const std::unique_ptr<ProgramRun> late = runProgram(computerFirst, lateEvening);
+    const std::unique_ptr<ProgramRun> noon = runProgram(computerFirst);
+    const IndexedFrame lateFrame = late->screen().frame(), noonFrame = noon->screen().frame();
+    ASSERT_FALSE(std::equal(lateFrame.indices, lateFrame.indices + 320 * 200, noonFrame.indices))
+        << "these two clocks must give the computer different first moves";
+    struct Run {
+        std::vector<std::string> clock;
+        const IndexedFrame& expected;
+    };
+    for (const Run& c :
+         {Run{{"--clock", "23:59:59.99"}, lateFrame}, Run{{}, noonFrame}, Run{{"--clock=12:00:00"}, noonFrame}}) {
+        Scratch dir;
+        const Outcome run = runScript(dir, computerFirst, c.clock);
+        EXPECT_EQ(run.status, 3);
+        const IndexedImage image = readIndexedPng((dir / "end.png").string());
+        ASSERT_EQ(image.width, 320);
+        EXPECT_TRUE(std::equal(image.indices.begin(), image.indices.end(), c.expected.indices))
+            << (c.clock.empty() ? "no --clock" : c.clock.back());
+    }
 }
 
 TEST(Binary, HelpAndVersionExit0) {
