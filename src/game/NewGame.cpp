@@ -1,5 +1,7 @@
 // A new game: the board, the four starting discs, the side panel, the players question.
+#include "Clicks.h"
 #include "Game.h"
+#include "ScreenTexts.h"
 #include "board/BoardGeometry.h"
 #include "board/Discs.h"
 
@@ -11,14 +13,14 @@ void at(Pc& pc, int row, int column, std::string_view text) {
     pc.screen.printText(text, true);
 }
 
-void keyLegend(Pc& pc, int row, std::string_view letter, std::string_view rest) {
-    pc.screen.setTextPosition(row, 32);
-    pc.screen.printText("\"", false);
+// The letter between the double quotes is shown in colour 10.
+void keyLegend(Pc& pc, const PlacedText& legend) {
+    pc.screen.setTextPosition(legend.row, legend.column);
+    pc.screen.printText(legend.text.substr(0, 1), false);
     pc.screen.setTextColour(10);
-    pc.screen.printText(letter, false);
+    pc.screen.printText(legend.text.substr(1, 1), false);
     pc.screen.setTextColour(15);
-    pc.screen.printText("\"", false);
-    pc.screen.printText(rest, true);
+    pc.screen.printText(legend.text.substr(2), true);
 }
 
 }  // namespace
@@ -59,20 +61,19 @@ void startNewGame(Pc& pc, GameState& state) {
     drawDisc(pc, board::IndicatorX, board::IndicatorY, mover);
 
     pc.screen.setTextColour(15);
-    at(pc, 9, 32, "PLAYERS");
-    at(pc, 11, 31, "1. ONE");
-    at(pc, 13, 31, "2. TWO");
+    for (const PlacedText& text : playersPrompt)
+        at(pc, text.row, text.column, text.text);
+    const PlayersClicks clicks;
     char choice = 0;
     do {
-        choice = pc.keyboard.waitKey();
+        choice = pc.keyboard.waitKey(&clicks);
     } while (choice != '1' && choice != '2');
-    at(pc, 9, 32, "       ");
-    at(pc, 11, 31, "      ");
-    at(pc, 13, 31, "      ");
+    for (const PlacedText& text : playersPrompt)
+        at(pc, text.row, text.column, std::string_view("          ").substr(0, text.text.size()));
     state.playerCount = choice == '1' ? 1 : 2;
 
-    keyLegend(pc, 20, "P", "ass");
-    keyLegend(pc, 22, "Q", "uit");
+    for (const PlacedText& legend : keyLegends)
+        keyLegend(pc, legend);
     state.discCount = 4;
     playLoop(pc, state);
 }
