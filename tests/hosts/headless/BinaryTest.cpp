@@ -298,12 +298,14 @@ TEST(Binary, WithoutADisplayItSaysHowToRunIt) {
     EXPECT_NE(run.err.find("--display headless"), std::string::npos) << run.err;
 }
 
-// The program's own lines; what the PNG encoder might print itself is not counted here.
+// The lines of stderr; each must be the program's own (nothing from the PNG encoder).
 std::vector<std::string> programLines(const std::string& err) {
     std::vector<std::string> lines;
     std::istringstream in(err);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("korvane: ", 0) == 0) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_EQ(line.rfind("korvane: ", 0), 0u) << line;
+        lines.push_back(line);
+    }
     return lines;
 }
 
