@@ -82,14 +82,13 @@ Recorded record(const std::string& script, std::optional<PointerPress> busyPress
 }
 
 // "" when the two runs ended alike and showed the same screens at the same idle points.
-std::string compareRuns(const Recorded& clicks, const Recorded& keys) {
-    if (clicks.status != keys.status)
-        return "status " + std::to_string(clicks.status) + " by clicks, " + std::to_string(keys.status) + " by keys";
-    if (clicks.screens.size() != keys.screens.size())
-        return std::to_string(clicks.screens.size()) + " idle points by clicks, " +
-               std::to_string(keys.screens.size()) + " by keys";
-    for (std::size_t i = 0; i < clicks.screens.size(); ++i)
-        if (clicks.screens[i] != keys.screens[i]) return "the screens differ at idle point " + std::to_string(i + 1);
+std::string compareRuns(const Recorded& one, const Recorded& other) {
+    if (one.status != other.status)
+        return "status " + std::to_string(one.status) + " against " + std::to_string(other.status);
+    if (one.screens.size() != other.screens.size())
+        return std::to_string(one.screens.size()) + " idle points against " + std::to_string(other.screens.size());
+    for (std::size_t i = 0; i < one.screens.size(); ++i)
+        if (one.screens[i] != other.screens[i]) return "the screens differ at idle point " + std::to_string(i + 1);
     return "";
 }
 
@@ -133,6 +132,8 @@ const ClickCase clickCases[] = {
     {"PastTheLegendText", colours, "click 112 100", "F1"},
     {"BlankRowUnderTheLegend", colours, "click 10 132", "F1"},
     {"ThePromptItself", colours, "click 10 140", "F1"},
+    {"OffTheGraphicsPicture", colours, "click 400 100", "F1"},
+    {"OffTheBoardInTheTextModesPixels", twoPlayers, "click 500 300", "\"x\""},
     {"OnePlayer", players, "click 250 84", "\"1\""},
     {"TwoPlayers", players, "click 287 103", "\"2\""},
     {"PlayersHeading", players, "click 260 68", "\"3\""},
