@@ -1,8 +1,12 @@
-// libFuzzer target: the key-script parser takes any text, answers with a script whose steps
-// all point inside it, or with a KeyScriptError at a place inside the text; nothing else.
+// libFuzzer target: the key-script parser takes any text, read as a stream in pieces of any
+// size, and answers with the same script as from the whole text, kept in a small multiple
+// of its size (twice, and a few bytes), or with the same KeyScriptError at a place inside the text; nothing else.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
+#include <streambuf>
+#include <string>
 #include <string_view>
 
 #include "hosts/headless/KeyScript.h"
@@ -13,6 +17,62 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
+// Hands the text over a few bytes at a time, as a pipe would.
+class Trickle : public std::streambuf {
+  public:
+    Trickle(std::string_view text, std::size_t piece) : text_(text), piece_(piece) {}
+
+  protected:
+    int_type underflow() override {
+        if (at_ >= text_.size()) return traits_type::eof();
+        const std::size_t n = std::min(piece_, text_.size() - at_);
+        char* begin = const_cast<char*>(text_.data() + at_);
+        setg(begin, begin, begin + n);
+        at_ += n;
+        return traits_type::to_int_type(*begin);
+    }
+
+  private:
+    std::string_view text_;
+    std::size_t piece_;
+    std::size_t at_ = 0;
+};
+
+// Everything a walk through the steps shows, as one string.
+std::string walk(const korvane::KeyScript& script) {
+    std::string out;
+    korvane::KeyScript::Cursor at;
+    korvane::ScriptStep step;
+    while (script.next(at, step)) {
+        out += static_cast<char>('0' + static_cast<int>(step.kind));
+        switch (step.kind) {
+            case korvane::ScriptStep::Kind::Keys:
+                require(!step.keys.empty());
+                step.keys.each([&](korvane::KeyValue key) {
+                    require(!key.empty());
+                    out += std::to_string(key.length()) + ":" + std::to_string(key.first()) + ":" +
+                           std::to_string(key.scanCode()) + ",";
+                });
+                break;
+            case korvane::ScriptStep::Kind::Click:
+                require(step.click.x >= 0 && step.click.x < 640 && step.click.y >= 0 && step.click.y < 400);
+                out += std::to_string(step.click.x) + "," + std::to_string(step.click.y);
+                break;
+            case korvane::ScriptStep::Kind::Wait:
+                require(step.seconds >= 0 && step.seconds <= 86400.0 * 365);
+                out += std::to_string(step.seconds);
+                break;
+            case korvane::ScriptStep::Kind::Shot:
+                require(!step.file.empty() && step.file.size() <= korvane::MaxFileNameBytes);
+                out += std::string(step.file);
+                break;
+        }
+        out += ';';
+    }
+    require(at.taken == script.stepCount());
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,31 +80,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t lines = 1;
     for (char c : text)
         lines += c == '\n';
+    std::string whole, streamed;
     try {
         const korvane::KeyScript script = korvane::parseKeyScript(text);
-        std::size_t keysInSteps = 0;
-        for (const korvane::ScriptStep& step : script.steps) {
-            switch (step.kind) {
-                case korvane::ScriptStep::Kind::Keys:
-                    require(step.keyCount >= 1);
-                    require(step.firstKey == keysInSteps);
-                    require(step.firstKey + step.keyCount <= script.keys.size());
-                    keysInSteps += step.keyCount;
-                    break;
-                case korvane::ScriptStep::Kind::Wait:
-                    require(step.seconds >= 0 && step.seconds <= 86400.0 * 365);
-                    break;
-                case korvane::ScriptStep::Kind::Shot:
-                    require(!step.file.empty());
-                    break;
-            }
-        }
-        require(keysInSteps == script.keys.size());
-        // A script is never longer than its text: every key or step takes a character.
-        require(script.keys.size() <= size && script.steps.size() <= size);
+        whole = walk(script);
+        // A step takes at least one character of the text, and the script a few bytes a character.
+        require(script.stepCount() <= size);
+        require(script.bytesUsed() <= 2 * size + 8);
     } catch (const korvane::KeyScriptError& error) {
-        require(error.line >= 1 && static_cast<std::size_t>(error.line) <= lines);
-        require(error.column >= 1 && static_cast<std::size_t>(error.column) <= size + 1);
+        require(error.line >= 1 && error.line <= lines);
+        require(error.column >= 1 && error.column <= size + 1);
+        whole = "error " + std::to_string(error.line) + ":" + std::to_string(error.column) + " " + error.what();
+        for (char c : std::string_view(error.what()))
+            require(c >= 0x20 && c < 0x7F);
     }
+    Trickle pieces(text, size % 7 + 1);
+    std::istream in(&pieces);
+    try {
+        streamed = walk(korvane::parseKeyScript(in));
+    } catch (const korvane::KeyScriptError& error) {
+        streamed = "error " + std::to_string(error.line) + ":" + std::to_string(error.column) + " " + error.what();
+    }
+    require(streamed == whole);
     return 0;
 }

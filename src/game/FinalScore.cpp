@@ -1,7 +1,9 @@
 // The end of a game: the count read from one pixel of every cell, the winner, the replay.
 #include <cctype>
 
+#include "Clicks.h"
 #include "Game.h"
+#include "ScreenTexts.h"
 #include "board/BoardGeometry.h"
 #include "board/TextAt.h"
 
@@ -42,10 +44,11 @@ void showFinalScore(Pc& pc, GameState& state) {
                 redCount < blueCount   ? "BLUE WINS!"
                 : blueCount < redCount ? "RED WINS!"
                                        : "IT'S A TIE");
-    screen.setTextPosition(25, 1);
-    screen.printText("ANOTHER GAME [Y/N] ", false);
+    screen.setTextPosition(replayPrompt.row, replayPrompt.column);
+    screen.printText(replayPrompt.text, false);
+    const ReplayClicks clicks;
     for (;;) {
-        const char answer = static_cast<char>(std::toupper(static_cast<unsigned char>(pc.keyboard.waitKey())));
+        const char answer = static_cast<char>(std::toupper(static_cast<unsigned char>(pc.keyboard.waitKey(&clicks))));
         if (answer == 'Y') {
             screen.clear();
             return;

@@ -20,7 +20,7 @@ void chooseVideoKind(Pc& pc, GameState& state);
 void chooseColours(Pc& pc, GameState& state);
 // The choices of the video type and of the players: waits for the key "1" or "2" and
 // returns it; every other key is dropped without echo.
-char waitForOneOrTwo(Pc& pc);
+char waitForOneOrTwo(Pc& pc, const PressMeaning* meaning = nullptr);
 
 // One game: never returns normally; throws GameOver when the game ends with a count.
 [[noreturn]] void startNewGame(Pc& pc, GameState& state);

@@ -1,5 +1,7 @@
 // A new game: the board, the four starting discs, the side panel, the players question.
+#include "Clicks.h"
 #include "Game.h"
+#include "ScreenTexts.h"
 #include "board/BoardGeometry.h"
 #include "board/Discs.h"
 #include "board/TextAt.h"
@@ -7,14 +9,14 @@
 namespace korvane {
 namespace {
 
-void keyLegend(Pc& pc, int row, std::string_view letter, std::string_view rest) {
-    pc.screen.setTextPosition(row, 32);
-    pc.screen.printText("\"", false);
+// The letter between the double quotes is shown in colour 10.
+void keyLegend(Pc& pc, const PlacedText& legend) {
+    pc.screen.setTextPosition(legend.row, legend.column);
+    pc.screen.printText(legend.text.substr(0, 1), false);
     pc.screen.setTextColour(10);
-    pc.screen.printText(letter, false);
+    pc.screen.printText(legend.text.substr(1, 1), false);
     pc.screen.setTextColour(15);
-    pc.screen.printText("\"", false);
-    pc.screen.printText(rest, true);
+    pc.screen.printText(legend.text.substr(2), true);
 }
 
 }  // namespace
@@ -61,17 +63,16 @@ void startNewGame(Pc& pc, GameState& state) {
     drawDisc(pc, board::IndicatorX, board::IndicatorY, mover);
 
     pc.screen.setTextColour(15);
-    printLineAt(pc.screen, 9, 32, "PLAYERS");
-    printLineAt(pc.screen, 11, 31, "1. ONE");
-    printLineAt(pc.screen, 13, 31, "2. TWO");
-    const char choice = waitForOneOrTwo(pc);
-    printLineAt(pc.screen, 9, 32, "       ");
-    printLineAt(pc.screen, 11, 31, "      ");
-    printLineAt(pc.screen, 13, 31, "      ");
+    for (const PlacedText& text : playersPrompt)
+        printLineAt(pc.screen, text.row, text.column, text.text);
+    const PlayersClicks clicks;
+    const char choice = waitForOneOrTwo(pc, &clicks);
+    for (const PlacedText& text : playersPrompt)
+        printLineAt(pc.screen, text.row, text.column, std::string_view("          ").substr(0, text.text.size()));
     state.playerCount = choice == '1' ? 1 : 2;
 
-    keyLegend(pc, 20, "P", "ass");
-    keyLegend(pc, 22, "Q", "uit");
+    for (const PlacedText& legend : keyLegends)
+        keyLegend(pc, legend);
     state.discCount = 4;
     playLoop(pc, state);
 }

@@ -1,6 +1,7 @@
 // The key loop of one game, and the cursor box.
 #include <cctype>
 
+#include "Clicks.h"
 #include "Game.h"
 #include "board/BoardGeometry.h"
 #include "board/Discs.h"
@@ -10,9 +11,10 @@
 namespace korvane {
 
 void playLoop(Pc& pc, GameState& state) {
+    const PlayClicks clicks(state);
     for (;;) {
         if (state.turn.moverColour == board::ComputerColour && state.playerCount == 1) computerTurn(pc, state);
-        const KeyValue key = pc.keyboard.pollKey();
+        const KeyValue key = pc.keyboard.pollKey(&clicks);
         const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key.first())));
         // The order of the key table; arrow keys are NUL plus a letter, so a plain "P" passes.
         if (key.isExtended(scan::Down)) {

@@ -2,7 +2,9 @@
 #include <array>
 #include <string_view>
 
+#include "Clicks.h"
 #include "Game.h"
+#include "ScreenTexts.h"
 
 namespace korvane {
 namespace {
@@ -32,43 +34,19 @@ void logoLine(Pc& pc, std::string_view row) {
     pc.screen.printText(std::string_view(shaded.data(), row.size()), true);
 }
 
-struct LegendLine {
-    std::string_view text;
-    int colour;
-};
-
-// "0 = BLACK" is shown in grey: black text would not show on the black screen.
-constexpr std::array<LegendLine, 16> legend{{
-    {"0 = BLACK", 8},
-    {"1 = BLUE", 1},
-    {"2 = GREEN", 2},
-    {"3 = CYAN", 3},
-    {"4 = RED", 4},
-    {"5 = MAGENTA", 5},
-    {"6 = BROWN", 6},
-    {"7 = WHITE", 7},
-    {"8 = GRAY", 8},
-    {"9 = LIGHT BLUE", 9},
-    {"10 = LIGHT GREEN", 10},
-    {"11 = LIGHT CYAN", 11},
-    {"12 = LIGHT RED", 12},
-    {"13 = LIGHT MAGENTA", 13},
-    {"14 = YELLOW", 14},
-    {"15 = BRIGHT WHITE", 15},
-}};
-
 std::int16_t askColour(Pc& pc, std::string_view prompt) {
     for (;;) {
-        const std::int16_t answer = pc.keyboard.promptNumber(prompt);
+        const ColourLegendClicks clicks;
+        const std::int16_t answer = pc.keyboard.promptNumber(prompt, &clicks);
         if (answer >= 0 && answer <= 15) return answer;
     }
 }
 
 }  // namespace
 
-char waitForOneOrTwo(Pc& pc) {
+char waitForOneOrTwo(Pc& pc, const PressMeaning* meaning) {
     for (;;) {
-        const char key = pc.keyboard.waitKey();
+        const char key = pc.keyboard.waitKey(meaning);
         if (key == '1' || key == '2') return key;
     }
 }
@@ -93,27 +71,25 @@ void showTitle(Pc& pc) {
     line(pc, "Free software: share it and change it");
     pc.screen.setTextColour(7);
     line(pc);
-    pc.keyboard.systemPause();
+    const TitleClicks clicks;
+    pc.keyboard.systemPause(&clicks);
 }
 
 void chooseVideoKind(Pc& pc, GameState& state) {
     pc.screen.setTextColour(7);
     pc.screen.clear();
-    line(pc, "Korvane: a board of 100 cells, one keyboard, and as many games as you like");
-    line(pc);
-    line(pc, "Select Video Type");
-    line(pc);
-    line(pc, "1. EGA");
-    line(pc, "2. VGA");
+    for (const ScreenLine& text : videoTypeScreen)
+        line(pc, text.text);
     pc.screen.showTextCursor();
-    const char choice = waitForOneOrTwo(pc);
+    const VideoTypeClicks clicks;
+    const char choice = waitForOneOrTwo(pc, &clicks);
     state.videoKind = choice;
     pc.screen.setMode(choice == '1' ? ScreenMode::Ega16 : ScreenMode::Vga256);
 }
 
 void chooseColours(Pc& pc, GameState& state) {
     pc.screen.clear();
-    for (const LegendLine& entry : legend) {
+    for (const LegendLine& entry : colourLegend) {
         pc.screen.setTextColour(entry.colour);
         line(pc, entry.text);
     }

@@ -1,6 +1,7 @@
 #include "Options.h"
 
-#include "headless/HeadlessHost.h"
+#include <cctype>
+#include <cstdio>
 
 namespace korvane {
 
@@ -70,6 +71,23 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
     if (o.display != Display::Headless && (o.keysFile || o.screenshotFile || o.clockGiven))
         return fail("--keys, --screenshot and --clock need --display headless");
     return result;
+}
+
+bool parseClockOption(const std::string& text, double& seconds) {
+    int h = 0, m = 0, s = 0, hundredths = 0, used = 0;
+    if (std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &h, &m, &s, &used) != 3 || used != 8) return false;
+    if (text.size() > 8) {
+        if (text.size() != 11 || text[8] != '.' || !std::isdigit(static_cast<unsigned char>(text[9])) ||
+            !std::isdigit(static_cast<unsigned char>(text[10])))
+            return false;
+        hundredths = (text[9] - '0') * 10 + (text[10] - '0');
+    }
+    for (int i : {0, 1, 3, 4, 6, 7}) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    }
+    if (h > 23 || m > 59 || s > 59) return false;
+    seconds = h * 3600.0 + m * 60.0 + s + hundredths / 100.0;
+    return true;
 }
 
 }  // namespace korvane

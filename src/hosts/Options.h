@@ -27,6 +27,9 @@ struct OptionsResult {
 
 OptionsResult parseOptions(const std::vector<std::string>& arguments);
 
+// "HH:MM:SS" or "HH:MM:SS.hh" as seconds since midnight; false when malformed.
+bool parseClockOption(const std::string& text, double& seconds);
+
 extern const char* const usageText;
 
 }  // namespace korvane

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "Options.h"
 #include "common/PngFile.h"
@@ -38,26 +37,31 @@ bool hasGraphicalDisplay() {
 // Exit status 2 for a script that cannot be read or parsed, as for a bad option.
 std::unique_ptr<HeadlessHost> makeHeadlessHost(const Options& options) {
     const std::string& path = *options.keysFile;
+    auto refuse = [&](const std::string& why) {
+        std::fprintf(stderr, "korvane: cannot read key script %s: %s\n", path.c_str(), why.c_str());
+        return nullptr;
+    };
     // A folder opens like a file here but reads as empty: it must not run as an empty script.
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        std::fprintf(stderr, "korvane: cannot read key script %s: %s\n", path.c_str(), std::strerror(EISDIR));
-        return nullptr;
-    }
+    if (std::filesystem::is_directory(path, ignored)) return refuse(std::strerror(EISDIR));
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "korvane: cannot read key script %s: %s\n", path.c_str(), std::strerror(errno));
-        return nullptr;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
+    if (!in) return refuse(std::strerror(errno));
+    // A file known to be too long is refused before any of it is read.
+    if (std::filesystem::is_regular_file(path, ignored) && std::filesystem::file_size(path, ignored) > MaxScriptBytes &&
+        !ignored)
+        return refuse(scriptTooLongText());
     try {
-        return std::make_unique<HeadlessHost>(parseKeyScript(text.str()), options.clockSeconds);
+        return std::make_unique<HeadlessHost>(parseKeyScript(in), options.clockSeconds);
     } catch (const KeyScriptError& e) {
-        std::fprintf(stderr, "korvane: %s:%d:%d: %s\n", path.c_str(), e.line, e.column, e.what());
+        if (e.line == 0) return refuse(e.what());
+        std::fprintf(stderr, "korvane: %s:%llu:%llu: %s\n", path.c_str(), static_cast<unsigned long long>(e.line),
+                     static_cast<unsigned long long>(e.column), e.what());
         return nullptr;
     }
 }
+
+// A host's message may carry a name from a key script: it reaches the terminal escaped.
+void report(const HostError& e) { std::fprintf(stderr, "korvane: %s\n", shownBytes(e.message, 8192).c_str()); }
 
 int run(const Options& options) {
     Display display = options.display;
@@ -85,10 +89,19 @@ int run(const Options& options) {
     }
     auto pc = std::make_unique<Pc>(*host);
     const int status = runToExit(*pc);
-    if (options.screenshotFile) writeScreenshot(*options.screenshotFile, pc->screen);
-    if (display == Display::Headless && status == 3) std::fputs("korvane: key script ended\n", stderr);
+    if (display == Display::Headless && status == ScriptEndedStatus) std::fputs("korvane: key script ended\n", stderr);
     if (display == Display::Headless && status == RunawayStatus)
         std::fputs("korvane: the program ran for an hour of virtual time without waiting for a key\n", stderr);
+    if (options.screenshotFile) {
+        try {
+            writeScreenshot(*options.screenshotFile, pc->screen);
+        } catch (const HostError& e) {
+            // The run's own status says more than the picture's; a run that went well but
+            // could not leave its picture has still failed.
+            report(e);
+            return status == 0 ? 1 : status;
+        }
+    }
     return status;
 }
 
@@ -111,7 +124,7 @@ int main(int argc, char** argv) {
     try {
         return run(parsed.options);
     } catch (const HostError& e) {
-        std::fprintf(stderr, "korvane: %s\n", e.message.c_str());
+        report(e);
         return 1;
     }
 }

@@ -26,8 +26,8 @@ class Host {
     virtual void pump(KeyQueue& keys, const Screen& screen) = 0;
 
     // Shows a changed screen, then blocks. Without a deadline the program waits for the user
-    // (an idle point): return once a key was put into the queue, or once anything else
-    // happened that the program may want to look at. With a deadline: return when the clock
+    // (an idle point): return once a key or a pointer press was put into the queue, or once
+    // anything else happened that the program may want to look at. With a deadline: return when the clock
     // reaches it or a key was put into the queue, whichever is first.
     virtual void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) = 0;
 };

@@ -43,7 +43,8 @@ class KeyQueue {
     std::uint64_t typedCount() const { return typed_; }
 
     // A press is not a key: it never enters the buffer and never ends a pause. Only the
-    // latest press is kept, until the program looks for one where it waits for a key.
+    // latest press is kept, until the program looks for one where it waits for a key; the
+    // keyboard drops one made while the program was busy, when it next waits.
     void press(PointerPress where) {
         press_ = where;
         hasPress_ = true;

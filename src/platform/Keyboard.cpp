@@ -5,16 +5,16 @@
 
 namespace korvane {
 
-KeyValue Keyboard::pollKey() {
-    if (queue_.empty()) {
+KeyValue Keyboard::pollKey(const PressMeaning* meaning) {
+    if (!keyWaiting()) {
         const bool idle = lastPollEmpty_ && screen_.activity() == emptyActivity_ && keyReads_ == emptyReads_;
         if (idle) {
-            host_.wait(queue_, screen_, std::nullopt);
+            waitIdle(meaning);
         } else {
             host_.pump(queue_, screen_);
         }
     }
-    const KeyValue key = queue_.pop();
+    const KeyValue key = takeKey();
     if (key.empty()) {
         lastPollEmpty_ = true;
         emptyActivity_ = screen_.activity();
@@ -26,22 +26,36 @@ KeyValue Keyboard::pollKey() {
     return key;
 }
 
-KeyValue Keyboard::nextKey() {
-    while (queue_.empty())
-        host_.wait(queue_, screen_, std::nullopt);
-    ++keyReads_;
-    lastPollEmpty_ = false;
-    return queue_.pop();
+void Keyboard::waitIdle(const PressMeaning* meaning) {
+    // Only a press made while the program waits counts: one made while it was busy was made
+    // on a screen that may since have changed.
+    queue_.dropPress();
+    host_.wait(queue_, screen_, std::nullopt);
+    const std::optional<PointerPress> press = queue_.takePress();
+    if (press && meaning && queue_.empty()) {
+        pressKeys_.clear();
+        meaning->keysFor(*press, screen_, pressKeys_);
+    }
 }
 
-char Keyboard::waitKey() { return nextKey().first(); }
+KeyValue Keyboard::takeKey() { return pressKeys_.empty() ? queue_.pop() : pressKeys_.take(); }
 
-void Keyboard::systemPause() {
+KeyValue Keyboard::nextKey(const PressMeaning* meaning) {
+    while (!keyWaiting())
+        waitIdle(meaning);
+    ++keyReads_;
+    lastPollEmpty_ = false;
+    return takeKey();
+}
+
+char Keyboard::waitKey(const PressMeaning* meaning) { return nextKey(meaning).first(); }
+
+void Keyboard::systemPause(const PressMeaning* meaning) {
     // The command interpreter's own answer to PAUSE; nothing is run on the host machine.
     if (screen_.cursorColumn() != 1) screen_.printText({}, true);
     screen_.printText("Press any key to continue . . .", false);
     screen_.setTypingCursor(true);
-    nextKey();
+    nextKey(meaning);
     screen_.setTypingCursor(false);
     screen_.printText({}, true);
 }

@@ -6,11 +6,11 @@
 
 namespace korvane {
 
-std::int16_t Keyboard::promptNumber(std::string_view prompt) {
+std::int16_t Keyboard::promptNumber(std::string_view prompt, const PressMeaning* meaning) {
     for (;;) {
         screen_.printText(prompt, false);
         screen_.printText("? ", false);
-        readLine();
+        readLine(meaning);
         screen_.printText({}, true);
         const NumberLine answer =
             parseNumberLine(std::string_view(line_.data(), static_cast<std::size_t>(lineLength_)));
@@ -24,11 +24,11 @@ std::int16_t Keyboard::promptNumber(std::string_view prompt) {
     }
 }
 
-void Keyboard::readLine() {
+void Keyboard::readLine(const PressMeaning* meaning) {
     lineLength_ = 0;
     screen_.setTypingCursor(true);
     for (;;) {
-        const KeyValue key = nextKey();
+        const KeyValue key = nextKey(meaning);
         if (key.isCharacter(key::CtrlC) || key.isExtended(scan::Break)) {
             screen_.setTypingCursor(false);
             screen_.printText({}, true);

@@ -1,8 +1,6 @@
 #include "HeadlessHost.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdio>
 
 #include "hosts/common/PngFile.h"
 #include "platform/Clock.h"
@@ -28,11 +26,11 @@ void HeadlessHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
         return;
     }
     ticksAtLastIdle_ = ticks_;
-    while (next_ < script_.steps.size()) {
-        const ScriptStep& step = script_.steps[next_++];
+    ScriptStep step;
+    while (script_.next(at_, step)) {
         switch (step.kind) {
             case ScriptStep::Kind::Shot:
-                writeScreenshot(step.file, screen);
+                writeScreenshot(std::string(step.file), screen);
                 break;
             case ScriptStep::Kind::Wait:
                 ticks_ += step.seconds * TicksPerSecond;
@@ -40,30 +38,16 @@ void HeadlessHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
             case ScriptStep::Kind::Keys:
                 // A person's keystroke takes a tick; a group is typed at once.
                 ticks_ += 1;
-                for (std::size_t i = 0; i < step.keyCount; ++i)
-                    keys.push(script_.keys[step.firstKey + i]);
+                step.keys.each([&](KeyValue key) { keys.push(key); });
+                return;
+            case ScriptStep::Kind::Click:
+                ticks_ += 1;
+                keys.press(step.click);
                 return;
         }
     }
-    // main() says so once the screenshot is written, so that a failing write is the one line.
-    throw ProgramExit{3};
-}
-
-bool parseClockOption(const std::string& text, double& seconds) {
-    int h = 0, m = 0, s = 0, hundredths = 0, used = 0;
-    if (std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &h, &m, &s, &used) != 3 || used != 8) return false;
-    if (text.size() > 8) {
-        if (text.size() != 11 || text[8] != '.' || !std::isdigit(static_cast<unsigned char>(text[9])) ||
-            !std::isdigit(static_cast<unsigned char>(text[10])))
-            return false;
-        hundredths = (text[9] - '0') * 10 + (text[10] - '0');
-    }
-    for (int i : {0, 1, 3, 4, 6, 7}) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    if (h > 23 || m > 59 || s > 59) return false;
-    seconds = h * 3600.0 + m * 60.0 + s + hundredths / 100.0;
-    return true;
+    // main() says so once the screenshot is written.
+    throw ProgramExit{ScriptEndedStatus};
 }
 
 }  // namespace korvane

@@ -18,23 +18,23 @@ class HeadlessHost final : public Host {
     void pump(KeyQueue& keys, const Screen& screen) override;
     void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override;
 
-    // How many keys have been delivered so far (for tests and benchmarks).
-    std::size_t stepsTaken() const { return next_; }
+    // How many steps of the script have been taken so far (for tests and benchmarks).
+    std::size_t stepsTaken() const { return at_.taken; }
 
   private:
     KeyScript script_;
-    std::size_t next_ = 0;
+    KeyScript::Cursor at_;
     double ticks_;  // exact virtual time in ticks; the clock shows its whole part
     double ticksAtLastIdle_;
 };
+
+// Exit status of a run whose key script ran out while the program waited for a key.
+inline constexpr int ScriptEndedStatus = 3;
 
 // Exit status of a run stopped because the program went on for an hour of virtual time
 // without waiting for a key (a computer that can only pass, for instance, and a script that
 // did not type Esc ahead for it): a replay must end, whatever the script.
 inline constexpr int RunawayStatus = 4;
 inline constexpr double RunawaySeconds = 3600;
-
-// "HH:MM:SS" or "HH:MM:SS.hh" as seconds since midnight; false when malformed.
-bool parseClockOption(const std::string& text, double& seconds);
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -249,10 +250,30 @@ INSTANTIATE_TEST_SUITE_P(
                       BadOptionCase{"ClockWithText", {"--display", "headless", "--keys", "k", "--clock", "noon"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(Binary, GoodClockIsTaken) {
-    Scratch dir;
-    const Outcome run = runScript(dir, "Space", {"--clock", "23:59:59.99"});
-    EXPECT_EQ(run.status, 3);
+// The computer (colour 12) moves first, and its random trials are seeded from the clock: its
+// first move shows which time of day the run started at.
+TEST(Binary, ClockOptionSetsTheTimeTheRunStartsAt) {
+    const std::string computerFirst = "Space \"1\" \"12\" Enter \"9\" Enter \"1\"";
+    const double lateEvening = 23 * 3600 + 59 * 60 + 59.99;
+    const std::unique_ptr<ProgramRun> late = runProgram(computerFirst, lateEvening);
+    const std::unique_ptr<ProgramRun> noon = runProgram(computerFirst);
+    const IndexedFrame lateFrame = late->screen().frame(), noonFrame = noon->screen().frame();
+    ASSERT_FALSE(std::equal(lateFrame.indices, lateFrame.indices + 320 * 200, noonFrame.indices))
+        << "these two clocks must give the computer different first moves";
+    struct Run {
+        std::vector<std::string> clock;
+        const IndexedFrame& expected;
+    };
+    for (const Run& c :
+         {Run{{"--clock", "23:59:59.99"}, lateFrame}, Run{{}, noonFrame}, Run{{"--clock=12:00:00"}, noonFrame}}) {
+        Scratch dir;
+        const Outcome run = runScript(dir, computerFirst, c.clock);
+        EXPECT_EQ(run.status, 3);
+        const IndexedImage image = readIndexedPng((dir / "end.png").string());
+        ASSERT_EQ(image.width, 320);
+        EXPECT_TRUE(std::equal(image.indices.begin(), image.indices.end(), c.expected.indices))
+            << (c.clock.empty() ? "no --clock" : c.clock.back());
+    }
 }
 
 TEST(Binary, HelpAndVersionExit0) {
@@ -277,14 +298,131 @@ TEST(Binary, WithoutADisplayItSaysHowToRunIt) {
     EXPECT_NE(run.err.find("--display headless"), std::string::npos) << run.err;
 }
 
-TEST(Binary, ScreenshotThatCannotBeWrittenIsOneLineAndStatus1) {
+// The lines of stderr; each must be the program's own (nothing from the PNG encoder).
+std::vector<std::string> programLines(const std::string& err) {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_EQ(line.rfind("korvane: ", 0), 0u) << line;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct LastShotCase {
+    const char* name;
+    const char* script;
+    const char* screenshot;
+    int status;             // the run's own status, kept; a run that went well fails
+    const char* endedLine;  // the line that says why the run ended, or ""
+};
+
+class LastScreenshotFails : public ::testing::TestWithParam<LastShotCase> {};
+
+TEST_P(LastScreenshotFails, IsSaidOnceAndKeepsTheRunsStatus) {
+    const LastShotCase& c = GetParam();
     Scratch dir;
-    dir.write("run.keys", "Space");
-    const Outcome run =
-        runKorvane(dir, {"--display", "headless", "--keys", "run.keys", "--screenshot", "no/such/folder/end.png"});
+    dir.write("run.keys", c.script);
+    const Outcome run = runKorvane(dir, {"--display", "headless", "--keys", "run.keys", "--screenshot", c.screenshot});
+    EXPECT_EQ(run.status, c.status);
+    std::vector<std::string> lines = programLines(run.err);
+    std::vector<std::string> expected;
+    if (*c.endedLine) expected.push_back(c.endedLine);
+    ASSERT_EQ(lines.size(), expected.size() + 1) << run.err;
+    EXPECT_NE(lines.back().find(c.screenshot), std::string::npos) << run.err;
+    lines.pop_back();
+    EXPECT_EQ(lines, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Binary, LastScreenshotFails,
+                         ::testing::Values(LastShotCase{"FullDeviceAfterTheScriptEnded", "Space", "/dev/full", 3,
+                                                        "korvane: key script ended"},
+                                           LastShotCase{"NoFolderAfterTheScriptEnded", "Space",
+                                                        "no/such/folder/end.png", 3, "korvane: key script ended"},
+                                           LastShotCase{"FullDeviceAfterShutdown", toTheBoardAndQuit, "/dev/full", 1,
+                                                        ""},
+                                           LastShotCase{"AfterBreak", "Space \"1\" Ctrl+C", "/dev/full", 130, ""}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Binary, ShotInTheScriptThatCannotBeWrittenEndsTheRunWithStatus1) {
+    Scratch dir;
+    const Outcome run = runScript(dir, "Space shot /dev/full \"1\"");
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(programLines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
+}
+
+// Every byte a message shows is printable ASCII: nothing a script holds can drive the terminal.
+bool printableLines(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7F); });
+}
+
+struct HostileScriptCase {
+    const char* name;
+    std::string path;  // "" for run.keys, written from `text`
+    std::string text;
+    const char* says;  // part of the one line
+};
+
+void PrintTo(const HostileScriptCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileScript : public ::testing::TestWithParam<HostileScriptCase> {};
+
+TEST_P(HostileScript, IsRefusedInOneShortPrintableLineWithStatus2) {
+    const HostileScriptCase& c = GetParam();
+    Scratch dir;
+    std::string path = c.path;
+    if (path.empty()) {
+        dir.write("run.keys", c.text);
+        path = "run.keys";
+    }
+    const Outcome run = runKorvane(dir, {"--display", "headless", "--keys", path, "--screenshot", "end.png"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(oneLine(run.err)) << run.err.substr(0, 200);
+    EXPECT_TRUE(printableLines(run.err)) << run.err.substr(0, 200);
+    EXPECT_LT(run.err.size(), 200u);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "end.png")) << "nothing ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Binary, HostileScript,
+    ::testing::Values(HostileScriptCase{"TitleSequenceInAnUnknownKey", "", "Space \x1b]0;owned\x07 Enter",
+                                        "unknown key '\\x1B]0;owned\\x07'"},
+                      HostileScriptCase{"MillionCharacterKey", "", "Space " + std::string(1000000, 'k'),
+                                        "(1000000 bytes)"},
+                      HostileScriptCase{"BadWaitWithControls", "", "wait \x1b[2J", "not '\\x1B[2J'"},
+                      HostileScriptCase{"EndlessZeros", "/dev/zero", "", "64 MB"},
+                      HostileScriptCase{"RandomBytes", "/dev/urandom", "", "/dev/urandom"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Binary, ScriptFileBeyondTheLimitIsRefusedBeforeItIsRead) {
+    Scratch dir;
+    // A sparse file: 200 MB long, with no disk behind it.
+    dir.write("big.keys", "");
+    fs::resize_file(dir / "big.keys", 200u << 20);
+    const Outcome run = runKorvane(dir, {"--display", "headless", "--keys", "big.keys"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(oneLine(run.err)) << run.err;
+    EXPECT_NE(run.err.find("big.keys"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("64 MB"), std::string::npos) << run.err;
+}
+
+TEST(Binary, ScriptFromAPipeIsReadAsAStream) {
+    Scratch dir;
+    const Outcome run = runKorvane(dir, {"--display", "headless", "--keys", "/dev/stdin", "--screenshot", "end.png"});
+    // stdin is /dev/null here: an empty script, which ends at the title.
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "korvane: key script ended\n");
+}
+
+TEST(Binary, ShotNameInAnErrorIsShownEscaped) {
+    Scratch dir;
+    const Outcome run = runScript(dir, "shot \"no/such/\x1b]0;x\x07.png\" Space");
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(oneLine(run.err)) << run.err;
-    EXPECT_NE(run.err.find("no/such/folder/end.png"), std::string::npos) << run.err;
+    EXPECT_TRUE(printableLines(run.err)) << run.err;
+    EXPECT_NE(run.err.find("no/such/\\x1B]0;x\\x07.png"), std::string::npos) << run.err;
 }
 
 }  // namespace

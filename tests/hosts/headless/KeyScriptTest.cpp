@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "headless/KeyScript.h"
@@ -16,10 +17,12 @@ std::string describeKey(const KeyValue& key) {
 }
 
 // A script as a line of words: c13 for a character, x72 for an extended key, {..} for a
-// group, wait:1.5 and shot:FILE.
+// group, click:X,Y, wait:1.5 and shot:FILE.
 std::string describe(const KeyScript& script) {
     std::ostringstream out;
-    for (const ScriptStep& step : script.steps) {
+    KeyScript::Cursor at;
+    ScriptStep step;
+    while (script.next(at, step)) {
         if (out.tellp() > 0) out << ' ';
         switch (step.kind) {
             case ScriptStep::Kind::Wait:
@@ -28,14 +31,22 @@ std::string describe(const KeyScript& script) {
             case ScriptStep::Kind::Shot:
                 out << "shot:" << step.file;
                 break;
-            case ScriptStep::Kind::Keys:
-                if (step.keyCount != 1) out << '{';
-                for (std::size_t i = 0; i < step.keyCount; ++i)
-                    out << (i ? " " : "") << describeKey(script.keys.at(step.firstKey + i));
-                if (step.keyCount != 1) out << '}';
+            case ScriptStep::Kind::Click:
+                out << "click:" << step.click.x << "," << step.click.y;
                 break;
+            case ScriptStep::Kind::Keys: {
+                const bool group = step.keys.count() != 1;
+                if (group) out << '{';
+                bool first = true;
+                step.keys.each([&](KeyValue key) {
+                    out << (first ? "" : " ") << describeKey(key);
+                    first = false;
+                });
+                if (group) out << '}';
+            } break;
         }
     }
+    EXPECT_EQ(at.taken, script.stepCount());
     return out.str();
 }
 
@@ -73,13 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ShotInAFolder", "shot out/a.png Enter", "shot:out/a.png c13"},
         ParseCase{"CommentToTheEndOfTheLine", "Enter # Esc Up\nDown", "c13 x80"},
         ParseCase{"CommentTouchingAName", "Enter# Esc", "c13"}, ParseCase{"OnlyAComment", "# nothing", ""},
-        ParseCase{"Empty", "", ""}, ParseCase{"TabsAndNewlines", "\tEnter\r\n\n  Esc\t", "c13 c27"}),
+        ParseCase{"Empty", "", ""}, ParseCase{"TabsAndNewlines", "\tEnter\r\n\n  Esc\t", "c13 c27"},
+        ParseCase{"Click", "click 105 87", "click:105,87"},
+        ParseCase{"ClickCorners", "click 0 0 click 639 399", "click:0,0 click:639,399"},
+        ParseCase{"ClickBetweenKeys", "a click 1 2 b{c d}", "c97 click:1,2 c98 {c99 c100}"},
+        ParseCase{"KeysAfterAGroupOfOneAndAGroup", "a {b} \"cd\" {Up Down} e", "c97 c98 c99 c100 {x72 x80} c101"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct ErrorCase {
     const char* name;
     const char* text;
-    int line, column;
+    std::uint64_t line, column;
     const char* says;  // part of the message
 };
 
@@ -118,7 +133,111 @@ INSTANTIATE_TEST_SUITE_P(Headless, KeyScriptErrors,
                                            ErrorCase{"WaitInfinite", "wait inf", 1, 6, "wait"},
                                            ErrorCase{"WaitAtTheEnd", "Enter\nwait\n", 2, 1, "wait"},
                                            ErrorCase{"ShotAtTheEnd", "Enter shot", 1, 7, "shot"},
-                                           ErrorCase{"ShotWithoutAFile", "shot {Enter}", 1, 6, "shot"}),
+                                           ErrorCase{"ShotWithoutAFile", "shot {Enter}", 1, 6, "shot"},
+                                           ErrorCase{"ClickWithoutY", "click 10", 1, 1, "'click' needs X and Y"},
+                                           ErrorCase{"ClickXOffTheLargestFrame", "click 640 0", 1, 7, "0 to 639"},
+                                           ErrorCase{"ClickYOffTheLargestFrame", "click 0 400", 1, 9, "0 to 399"},
+                                           ErrorCase{"ClickNegative", "click -1 5", 1, 7, "'click' needs"},
+                                           ErrorCase{"ClickNotANumber", "click 1.5 5", 1, 7, "not '1.5'"},
+                                           ErrorCase{"ClickInAGroup", "{a click 1 2}", 1, 4, "inside a group"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+std::string errorOf(const std::string& text) {
+    try {
+        parseKeyScript(text);
+    } catch (const KeyScriptError& e) {
+        return std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.what();
+    }
+    return "parsed";
+}
+
+TEST(KeyScriptMessages, ShowUnprintableBytesEscapedAndCutLongTokens) {
+    EXPECT_EQ(errorOf("Space \x1b]0;owned\x07 Enter"), "1:7: unknown key '\\x1B]0;owned\\x07'");
+    EXPECT_EQ(errorOf("\xc3\xa9t\xc3\xa9 \\n"), "1:1: unknown key '\\xC3\\xA9t\\xC3\\xA9'");
+    EXPECT_EQ(errorOf("a\\b"), "1:1: unknown key 'a\\\\b'") << "a backslash is doubled, so that \\x is not ambiguous";
+    const std::string message = errorOf("Up\n " + std::string(1000000, 'k'));
+    EXPECT_EQ(message, "2:2: unknown key '" + std::string(40, 'k') + "...' (1000000 bytes)");
+}
+
+TEST(KeyScriptMessages, ColumnsBeyondAnyIntAreCounted) {
+    // A line longer than 2^24 blanks, then a bad key: the column is counted exactly.
+    const std::size_t blanks = (std::size_t{1} << 24) + 3;
+    EXPECT_EQ(errorOf("a\n" + std::string(blanks, ' ') + "Bogus"),
+              "2:" + std::to_string(blanks + 1) + ": unknown key 'Bogus'");
+}
+
+TEST(KeyScriptLimit, AScriptLongerThan64MegabytesIsRefusedAsAWhole) {
+    EXPECT_EQ(errorOf(std::string(MaxScriptBytes, ' ') + "a"), "0:0: " + scriptTooLongText());
+    EXPECT_EQ(errorOf(std::string(MaxScriptBytes - 1, ' ') + "a"), "parsed") << "the limit itself is taken";
+}
+
+// An endless stream of one byte, like /dev/zero.
+class Endless : public std::streambuf {
+  public:
+    explicit Endless(char c) : block_(4096, c) {}
+
+  protected:
+    int_type underflow() override {
+        setg(block_.data(), block_.data(), block_.data() + block_.size());
+        return traits_type::to_int_type(block_[0]);
+    }
+
+  private:
+    std::string block_;
+};
+
+TEST(KeyScriptLimit, AnEndlessStreamIsRefusedAtTheLimit) {
+    for (char c : {'\0', 'k', ' '}) {
+        Endless bytes(c);
+        std::istream in(&bytes);
+        try {
+            parseKeyScript(in);
+            ADD_FAILURE() << "parsed";
+        } catch (const KeyScriptError& e) {
+            EXPECT_EQ(e.line, 0u) << static_cast<int>(c);
+            EXPECT_EQ(std::string(e.what()), scriptTooLongText());
+        }
+    }
+}
+
+TEST(KeyScriptStream, GivesTheSameStepsAsTheWholeTextAcrossBufferEdges) {
+    // Tokens cut by every 64 KB edge of the reader: names, quotes, groups, numbers.
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += (i % 5 == 0   ? "\"ab c\" "
+                 : i % 5 == 1 ? "{Up Down} "
+                 : i % 5 == 2 ? "wait 0.25 "
+                 : i % 5 == 3 ? "click 12 34 "
+                              : "Enter ");
+    text += std::string("\"a\0b\"", 5);
+    std::istringstream in(text);
+    EXPECT_EQ(describe(parseKeyScript(in)), describe(parseKeyScript(text)));
+    EXPECT_EQ(describe(parseKeyScript(std::string("\"a\0b\" Up", 8))), "c97 c0 c98 x72");
+}
+
+struct ShapeCase {
+    const char* name;
+    const char* unit;  // repeated up to a megabyte
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyScriptMemory : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(KeyScriptMemory, StaysWithinTwiceTheScriptsSize) {
+    std::string text;
+    while (text.size() < (1u << 20))
+        text += GetParam().unit;
+    const KeyScript script = parseKeyScript(text);
+    EXPECT_GT(script.stepCount(), 0u);
+    EXPECT_LE(script.bytesUsed(), 2 * text.size()) << script.bytesUsed() << " bytes for " << text.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Headless, KeyScriptMemory,
+                         ::testing::Values(ShapeCase{"QuotedText", "\"abcdefgh\""}, ShapeCase{"SingleKeys", "a "},
+                                           ShapeCase{"NamedKeys", "Up "}, ShapeCase{"Groups", "{a b}"},
+                                           ShapeCase{"KeysAndGroups", "a{b c}"}, ShapeCase{"Waits", "wait 0 a "},
+                                           ShapeCase{"Clicks", "click 1 2 "}, ShapeCase{"Shots", "shot a "}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

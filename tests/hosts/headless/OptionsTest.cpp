@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Options.h"
-#include "headless/HeadlessHost.h"
 
 namespace korvane::testing {
 namespace {
