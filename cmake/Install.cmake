@@ -10,7 +10,6 @@ else()
   set(KORVANE_INSTALL_BINDIR "${CMAKE_INSTALL_BINDIR}")
 endif()
 
-add_subdirectory(tools/icons)
 add_subdirectory(data)
 
 install(TARGETS korvane RUNTIME DESTINATION "${KORVANE_INSTALL_BINDIR}")

@@ -87,6 +87,8 @@ check_desktop_entry() {
   fi
   field() { sed -n "s/^$1=//p" "$desktop"; }
   [ "$(field Icon)" = "$id" ] || fail "desktop entry's Icon is '$(field Icon)', not $id"
+  # The window's class is the desktop id: that is how a dock ties the window to this entry.
+  [ "$(field StartupWMClass)" = "$id" ] || fail "desktop entry's StartupWMClass is '$(field StartupWMClass)', not $id"
   [ "$(field Terminal)" = false ] || fail "desktop entry's Terminal is '$(field Terminal)'"
   [ "$(field Categories)" = "Game;BoardGame;" ] || fail "desktop entry's Categories are '$(field Categories)'"
   for key in Name GenericName Comment Keywords; do
