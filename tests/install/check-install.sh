@@ -24,6 +24,8 @@ expected_files() {
   echo "share/metainfo/$id.metainfo.xml"
   echo "share/man/man6/korvane.6.gz"
   echo "share/doc/korvane/copyright"
+  echo "share/doc/korvane/changelog.Debian.gz"
+  echo "share/lintian/overrides/korvane"
   for n in "${icon_sizes[@]}"; do echo "share/icons/hicolor/${n}x${n}/apps/$id.png"; done
 }
 
@@ -195,6 +197,28 @@ check_package() {
   for needed in libpng libsdl2 libc6; do
     grep -q "\b$needed" <<<"$depends" || fail "Depends has no $needed: $depends"
   done
+
+  step "lintian"
+  # Every error and warning fails the package; informational tags are shown.
+  if command -v lintian >/dev/null; then
+    local report
+    report=$(lintian --no-cfg --fail-on none --display-info --tag-display-limit 0 "$deb" 2>&1 | { grep -v 'running with root privileges' || true; })
+    [ -z "$report" ] || echo "$report" | sed 's/^/   /'
+    if grep -q '^[EW]:' <<<"$report"; then fail "lintian reports errors or warnings"; fi
+    # The hardening tags are only informational, but the package is built to have none.
+    if grep -qE ': (hardening-|binary-has-unneeded-section)' <<<"$report"; then fail "lintian: not hardened or stripped"; fi
+  else
+    fail "lintian is not installed"
+  fi
+
+  step "README's list of dependencies"
+  # The packages the README names are those dpkg-shlibdeps found for Depends.
+  local readme listed found
+  readme="$(dirname "$0")/../../README.md"
+  listed=$(sed -n 's/^The package depends on: \(.*\)\.$/\1/p' "$readme" | tr -d '`' | tr ',' '\n' | sed 's/^ *//; s/ *$//' | sort)
+  found=$(control Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort)
+  [ -n "$listed" ] || fail "README has no line 'The package depends on: ...'"
+  [ "$listed" = "$found" ] || fail "README lists $(echo $listed), dpkg-shlibdeps found $(echo $found)"
 
   step "dpkg -x into a scratch root"
   local root="$scratch/root" bindir
