@@ -182,7 +182,12 @@ WindowHost::WindowHost(const WindowOptions& options) : options_(options) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, haveX11 && haveWayland ? "x11,wayland" : haveX11 ? "x11" : "wayland");
     }
     if (haveX11) window::installX11Handlers(x11);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw HostError{std::string("cannot open a window: ") + SDL_GetError()};
+    // A busy X server can refuse a connection for a moment (its queue of new clients is
+    // full) just after another one was accepted: try again before giving up.
+    for (int attempt = 1; SDL_Init(SDL_INIT_VIDEO) != 0; ++attempt) {
+        if (attempt == 3) throw HostError{std::string("cannot open a window: ") + SDL_GetError()};
+        SDL_Delay(100);
+    }
     if (haveX11) window::installX11Handlers(x11);
     try {
         openWindow();
