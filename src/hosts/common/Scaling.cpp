@@ -141,11 +141,12 @@ void Scaler::scaleRows(const std::uint8_t* indices, const std::uint32_t* colours
     y0 = std::max(y0, 0);
     y1 = std::min(y1, sourceHeight_);
     for (int y = y0; y < y1; ++y)
-        scaleRow(indices, colours, cursor, y, rows_.data() + static_cast<std::size_t>(y) * targetWidth_);
+        scaleRow(indices, colours, cursor, y, rows_.data() + static_cast<std::size_t>(y) * targetWidth_, 0,
+                 targetWidth_);
 }
 
 void Scaler::scaleRow(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor, int y,
-                      std::uint32_t* out) {
+                      std::uint32_t* out, int x0, int x1) {
     const std::uint8_t* in = indices + static_cast<std::size_t>(y) * sourceWidth_;
     if (cursor && y >= cursor->y && y < cursor->y + cursor->height) {
         std::memcpy(line_.data(), in, line_.size());
@@ -156,13 +157,14 @@ void Scaler::scaleRow(const std::uint8_t* indices, const std::uint32_t* colours,
     }
     const AxisTaps& h = horizontal_;
     if (wholeFactor_ > 0) {
-        for (int x = 0; x < sourceWidth_; ++x) {
-            const std::uint32_t c = colours[in[x]];
-            for (int k = 0; k < wholeFactor_; ++k)
-                *out++ = c;
+        const int k = wholeFactor_;
+        for (int s = x0 / k; s * k < x1; ++s) {
+            const std::uint32_t c = colours[in[s]];
+            for (int x = std::max(s * k, x0), end = std::min(s * k + k, x1); x < end; ++x)
+                out[x] = c;
         }
     } else if (h.atMostTwo) {
-        for (int x = 0; x < targetWidth_; ++x) {
+        for (int x = x0; x < x1; ++x) {
             const int t = h.start[x];
             const std::uint32_t a = colours[in[h.source[t]]];
             out[x] = h.start[x + 1] - t == 1
@@ -170,16 +172,18 @@ void Scaler::scaleRow(const std::uint8_t* indices, const std::uint32_t* colours,
                          : mix(a, colours[in[h.source[t + 1]]], static_cast<std::uint32_t>(h.weight[t]));
         }
     } else {
-        for (int x = 0; x < targetWidth_; ++x)
+        for (int x = x0; x < x1; ++x)
             out[x] = average(h, x, [&](int s) { return colours[in[s]]; });
     }
 }
 
 void Scaler::render(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor,
-                    std::uint32_t* dest, int pitch, int y0, int y1) {
+                    std::uint32_t* dest, int pitch, int y0, int y1, int x0, int x1) {
     y0 = std::max(y0, 0);
     y1 = std::min(y1, targetHeight_);
-    if (y0 >= y1) return;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, targetWidth_);
+    if (y0 >= y1 || x0 >= x1) return;
     const AxisTaps& v = vertical_;
     if (!v.atMostTwo) {
         // Shown smaller than its source: an output row mixes many rows, so keep them all.
@@ -194,21 +198,21 @@ void Scaler::render(const std::uint8_t* indices, const std::uint32_t* colours, c
             if (pairRow_[slot] == s) return pair_.data() + static_cast<std::size_t>(slot) * targetWidth_;
         const int slot = s & 1;
         std::uint32_t* row = pair_.data() + static_cast<std::size_t>(slot) * targetWidth_;
-        scaleRow(indices, colours, cursor, s, row);
+        scaleRow(indices, colours, cursor, s, row, x0, x1);
         pairRow_[slot] = s;
         return row;
     };
+    const auto width = static_cast<std::size_t>(x1 - x0);
     for (int y = y0; y < y1; ++y) {
-        std::uint32_t* out = dest + static_cast<std::size_t>(y) * pitch;
+        std::uint32_t* out = dest + static_cast<std::size_t>(y) * pitch + x0;
         const int t = v.start[y];
         if (v.start[y + 1] - t == 1) {
-            std::memcpy(out, scaled(v.source[t]), static_cast<std::size_t>(targetWidth_) * sizeof(std::uint32_t));
+            std::memcpy(out, scaled(v.source[t]) + x0, width * sizeof(std::uint32_t));
         } else {
-            const std::uint32_t* a = scaled(v.source[t]);
-            const std::uint32_t* b = scaled(v.source[t + 1]);
+            const std::uint32_t* a = scaled(v.source[t]) + x0;
+            const std::uint32_t* b = scaled(v.source[t + 1]) + x0;
             blendRow(reinterpret_cast<const std::uint8_t*>(a), reinterpret_cast<const std::uint8_t*>(b),
-                     reinterpret_cast<std::uint8_t*>(out), static_cast<std::size_t>(targetWidth_) * 4,
-                     static_cast<unsigned>(v.weight[t]));
+                     reinterpret_cast<std::uint8_t*>(out), width * 4, static_cast<unsigned>(v.weight[t]));
         }
     }
 }
@@ -238,17 +242,33 @@ void Scaler::compose(std::uint32_t* dest, int pitch, int y0, int y1) const {
 namespace {
 
 // The outputs of an axis that depend on sources [from, to): [first, last], or last < first.
+// An output's first and last sources never go down along the axis, so both ends are found by
+// bisection: a blink asks this twice and should not walk a thousand outputs for it.
 void outputsFor(const AxisTaps& taps, int size, int from, int to, int& first, int& last) {
     first = size;
     last = -1;
-    if (from >= to) return;
-    for (int o = 0; o < size; ++o) {
-        const int lo = taps.source[taps.start[o]];
-        const int hi = taps.source[taps.start[o + 1] - 1];
-        if (hi >= from && lo < to) {
-            first = std::min(first, o);
-            last = o;
-        }
+    if (from >= to || size <= 0) return;
+    const auto lo = [&](int o) { return taps.source[taps.start[o]]; };
+    const auto hi = [&](int o) { return taps.source[taps.start[o + 1] - 1]; };
+    int a = 0, b = size;  // the first output whose last source is at least `from`
+    while (a < b) {
+        const int m = a + (b - a) / 2;
+        if (hi(m) < from)
+            a = m + 1;
+        else
+            b = m;
+    }
+    int c = 0, d = size;  // the first output whose first source is at least `to`
+    while (c < d) {
+        const int m = c + (d - c) / 2;
+        if (lo(m) < to)
+            c = m + 1;
+        else
+            d = m;
+    }
+    if (a < c) {
+        first = a;
+        last = c - 1;
     }
 }
 

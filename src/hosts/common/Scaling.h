@@ -79,14 +79,21 @@ class Scaler {
     // Both passes at once for output rows [y0, y1), keeping only the two source rows that an
     // output row mixes: no picture-sized buffer. `cursor` as for scaleRows.
     void render(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor,
-                std::uint32_t* dest, int pitch, int y0, int y1);
+                std::uint32_t* dest, int pitch, int y0, int y1) {
+        render(indices, colours, cursor, dest, pitch, y0, y1, 0, targetWidth_);
+    }
+    // The same for output columns [x0, x1) of those rows only; the rest of the rows is left as
+    // it is, so that a small change costs its own size, not the picture's width.
+    void render(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor,
+                std::uint32_t* dest, int pitch, int y0, int y1, int x0, int x1);
 
   private:
     int sourceWidth_ = 0, sourceHeight_ = 0, targetWidth_ = 0, targetHeight_ = 0;
     AxisTaps horizontal_, vertical_;
     int wholeFactor_ = 0;  // the horizontal factor when it is a whole number
+    // Output columns [x0, x1) of source row `y` into `out`, a whole output row.
     void scaleRow(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor, int y,
-                  std::uint32_t* out);
+                  std::uint32_t* out, int x0, int x1);
 
     std::vector<std::uint32_t> rows_;  // sourceHeight x targetWidth after the horizontal pass; made on first use
     std::vector<std::uint8_t> line_;   // one source row with the cursor drawn in

@@ -124,7 +124,10 @@ class WindowHost final : public Host {
     void draw(const Screen& screen, const CursorOverlay& cursor, bool cursorOn, bool whole);
     SDL_Surface* drawingTarget(SDL_Surface* surface, bool& whole);
     void placePicture(const IndexedFrame& frame, const SDL_Surface* target, bool& whole);
+    // The cursor's cells where it is and where it was, and with them what changed since shown.
+    SourceArea cursorArea(const IndexedFrame& frame, const CursorOverlay& cursor) const;
     SourceArea changedArea(const IndexedFrame& frame, const CursorOverlay& cursor) const;
+    void remember(const IndexedFrame& frame, const SourceArea& area);
     SDL_Rect renderArea(const IndexedFrame& frame, const CursorOverlay* cursor, SDL_Surface* target,
                         const SourceArea& area);
     void drawBars(SDL_Surface* target) const;
@@ -260,8 +263,12 @@ void WindowHost::pump(KeyQueue& keys, const Screen& screen) {
 
 void WindowHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) {
     const std::uint64_t typedBefore = keys.typedCount(), pressedBefore = keys.pressCount();
+    // SDL's queue is read again only when the wait brought something: every read costs calls
+    // into the X connection, and a blink alone brings nothing.
+    bool eventCame = true;
     for (;;) {
-        pollEvents(keys, screen);
+        if (eventCame) pollEvents(keys, screen);
+        endNoticeWhenDue();
         refresh(screen, false);
         if (keys.typedCount() != typedBefore) return;
         // A press is looked at only where the program waits for the user.
@@ -272,9 +279,15 @@ void WindowHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks>
             if (untilDeadline == 0) return;
             timeout = timeout < 0 ? untilDeadline : std::min(timeout, untilDeadline);
         }
+        // A blink or a deadline with nothing else to do sleeps on the X connection itself.
+        if (timeout >= 0 && x11Display_ && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) &&
+            window::x11SleepUntilInput(x11Display_, timeout)) {
+            eventCame = false;
+            continue;
+        }
         SDL_Event event;
-        const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
-        if (got) handle(event, keys, screen);
+        eventCame = (timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout)) != 0;
+        if (eventCame) handle(event, keys, screen);
     }
 }
 
@@ -458,10 +471,9 @@ void WindowHost::draw(const Screen& screen, const CursorOverlay& cursor, bool cu
     const IndexedFrame frame = screen.frame();
     placePicture(frame, target, whole);
     SourceArea area{0, 0, frame.width, frame.height};
-    if (!whole) area = changedArea(frame, cursor);
-    shown_.assign(frame.indices, frame.indices + static_cast<std::size_t>(frame.width) * frame.height);
-    shownWidth_ = frame.width;
-    shownHeight_ = frame.height;
+    // A blink, or a cursor that moved over an unchanged picture, touches the cursor's cells only.
+    if (!whole) area = screen.version() == shownVersion_ ? cursorArea(frame, cursor) : changedArea(frame, cursor);
+    remember(frame, whole ? SourceArea{0, 0, frame.width, frame.height} : area);
 
     if (whole) drawBars(target);
     const SDL_Rect changed = renderArea(frame, cursorOn ? &cursor : nullptr, target, area);
@@ -501,8 +513,32 @@ void WindowHost::placePicture(const IndexedFrame& frame, const SDL_Surface* targ
     scaler_.configure(frame.width, frame.height, place.width, place.height);
 }
 
-SourceArea WindowHost::changedArea(const IndexedFrame& frame, const CursorOverlay& cursor) const {
+void WindowHost::remember(const IndexedFrame& frame, const SourceArea& area) {
+    const auto size = static_cast<std::size_t>(frame.width) * frame.height;
+    if (shown_.size() != size) shown_.assign(size, 0);
+    shownWidth_ = frame.width;
+    shownHeight_ = frame.height;
+    // Outside the area nothing changed, so only the area is copied.
+    if (area.empty()) return;
+    for (int y = area.y0; y < area.y1; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * frame.width + area.x0;
+        std::memcpy(shown_.data() + at, frame.indices + at, static_cast<std::size_t>(area.x1 - area.x0));
+    }
+}
+
+SourceArea WindowHost::cursorArea(const IndexedFrame& frame, const CursorOverlay& cursor) const {
     SourceArea area;
+    for (const CursorOverlay* c : {&cursor, &shownCursor_})
+        if (c->visible) area.add(c->x, c->y, c->x + c->width, c->y + c->height);
+    area.x0 = std::max(area.x0, 0);
+    area.y0 = std::max(area.y0, 0);
+    area.x1 = std::min(area.x1, frame.width);
+    area.y1 = std::min(area.y1, frame.height);
+    return area;
+}
+
+SourceArea WindowHost::changedArea(const IndexedFrame& frame, const CursorOverlay& cursor) const {
+    SourceArea area = cursorArea(frame, cursor);
     const auto w = static_cast<std::size_t>(frame.width);
     for (int y = 0; y < frame.height; ++y) {
         const std::uint8_t* now = frame.indices + static_cast<std::size_t>(y) * w;
@@ -515,13 +551,6 @@ SourceArea WindowHost::changedArea(const IndexedFrame& frame, const CursorOverla
             --x1;
         area.add(x0, y, x1, y + 1);
     }
-    // The cursor where it is and where it was.
-    for (const CursorOverlay* c : {&cursor, &shownCursor_})
-        if (c->visible) area.add(c->x, c->y, c->x + c->width, c->y + c->height);
-    area.x0 = std::max(area.x0, 0);
-    area.y0 = std::max(area.y0, 0);
-    area.x1 = std::min(area.x1, frame.width);
-    area.y1 = std::min(area.y1, frame.height);
     return area;
 }
 
@@ -535,9 +564,9 @@ SDL_Rect WindowHost::renderArea(const IndexedFrame& frame, const CursorOverlay* 
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     const int pitch = target->pitch / 4;
-    // Whole rows are drawn (the scaler works by rows); only the changed columns are shown.
     scaler_.render(frame.indices, colours_, cursor,
-                   pixels + static_cast<std::ptrdiff_t>(picture_.y) * pitch + picture_.x, pitch, top, bottom + 1);
+                   pixels + static_cast<std::ptrdiff_t>(picture_.y) * pitch + picture_.x, pitch, top, bottom + 1, left,
+                   right + 1);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     return {picture_.x + left, picture_.y + top, right - left + 1, bottom - top + 1};
 }

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -96,6 +97,14 @@ bool x11WindowExists(void* display, unsigned long window) {
     XWindowAttributes attributes;
     const Status got = XGetWindowAttributes(x, window, &attributes);
     return got != 0 && lastBadResource != window;
+}
+
+bool x11SleepUntilInput(void* display, int milliseconds) {
+    auto* d = static_cast<Display*>(display);
+    if (XEventsQueued(d, QueuedAlready) > 0) return false;  // read already, not yet handled
+    XFlush(d);
+    pollfd connection{ConnectionNumber(d), POLLIN, 0};
+    return poll(&connection, 1, milliseconds) == 0;  // a signal or an error: let SDL look
 }
 
 void setX11Icon(void* display, unsigned long window, const std::vector<IconPicture>& pictures) {

@@ -25,6 +25,11 @@ void installX11Handlers(const std::string& display);
 // Whether the window still exists on the server (a round trip; an error is expected).
 bool x11WindowExists(void* display, unsigned long window);
 
+// Sleeps until the server has sent something or `milliseconds` pass, without SDL's event
+// pump, which makes a dozen calls on the connection each time. True when the time passed with
+// nothing to read (nothing for SDL either); false when there is something, or may be.
+bool x11SleepUntilInput(void* display, int milliseconds);
+
 // Sets _NET_WM_ICON from pictures of several sizes, each as ARGB pixels row by row.
 struct IconPicture {
     int size = 0;

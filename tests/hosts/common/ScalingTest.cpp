@@ -282,22 +282,39 @@ TEST_F(ScalerFixture, RenderInOnePassMatchesTheTwoPassesForAnyRowsAndSizes) {
     cursor.width = 5;
     cursor.height = 2;
     cursor.colour = 15;
+    // x0, x1: the output columns asked for; -1 for all of them.
     const struct {
-        int tw, th, y0, y1;
-    } cases[] = {{40, 30, 0, 30}, {40, 30, 11, 19}, {64, 40, 7, 8}, {37, 23, 0, 23},
-                 {16, 10, 2, 9},  {8, 5, 0, 5},     {5, 3, 0, 3},   {48, 60, 59, 60}};
+        int tw, th, y0, y1, x0, x1;
+    } cases[] = {{40, 30, 0, 30, -1, -1}, {40, 30, 11, 19, -1, -1}, {64, 40, 7, 8, -1, -1},  {37, 23, 0, 23, -1, -1},
+                 {16, 10, 2, 9, -1, -1},  {8, 5, 0, 5, -1, -1},     {5, 3, 0, 3, -1, -1},    {48, 60, 59, 60, -1, -1},
+                 {40, 30, 0, 30, 9, 23},  {64, 40, 7, 20, 1, 2},    {37, 23, 3, 12, 17, 37}, {48, 60, 0, 60, 0, 5},
+                 {5, 3, 0, 3, 1, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.tw) + "x" + std::to_string(c.th) + " rows " + std::to_string(c.y0) + "-" +
-                     std::to_string(c.y1));
+                     std::to_string(c.y1) + " columns " + std::to_string(c.x0) + "-" + std::to_string(c.x1));
         Scaler twoPasses, onePass;
         const auto expected = render(twoPasses, picture, w, h, c.tw, c.th, &cursor);
         onePass.configure(w, h, c.tw, c.th);
         std::vector<std::uint32_t> out(static_cast<std::size_t>(c.tw) * c.th, 0xDEADBEEF);
-        onePass.render(picture.data(), colours, &cursor, out.data(), c.tw, c.y0, c.y1);
-        for (int y = 0; y < c.th; ++y)
-            for (int x = 0; x < c.tw; ++x)
-                ASSERT_EQ(out[y * c.tw + x], y >= c.y0 && y < c.y1 ? expected[y * c.tw + x] : 0xDEADBEEF)
-                    << x << "," << y;
+        const bool allColumns = c.x0 < 0;
+        if (allColumns)
+            onePass.render(picture.data(), colours, &cursor, out.data(), c.tw, c.y0, c.y1);
+        else
+            onePass.render(picture.data(), colours, &cursor, out.data(), c.tw, c.y0, c.y1, c.x0, c.x1);
+        // Where an output row mixes more than two source rows, whole rows may be drawn;
+        // otherwise exactly what was asked.
+        const bool wholeRows = allColumns || !axisTaps(h, c.th).atMostTwo;
+        for (int y = 0; y < c.th; ++y) {
+            for (int x = 0; x < c.tw; ++x) {
+                const bool rowAsked = y >= c.y0 && y < c.y1;
+                const bool asked = rowAsked && (allColumns || (x >= c.x0 && x < c.x1));
+                const std::uint32_t got = out[y * c.tw + x];
+                if (asked || (rowAsked && wholeRows && got != 0xDEADBEEF))
+                    ASSERT_EQ(got, expected[y * c.tw + x]) << x << "," << y;
+                else
+                    ASSERT_EQ(got, 0xDEADBEEF) << x << "," << y;
+            }
+        }
     }
 }
 
