@@ -3,17 +3,24 @@ include(GNUInstallDirs)
 
 include("${CMAKE_CURRENT_LIST_DIR}/AppId.cmake")
 
-option(KORVANE_GAMES_DIR "Install the program in games/ (as Debian's own games are), not in bin/" OFF)
+# Debian puts games in games/ (/usr/games, /usr/local/games, both on its default PATH).
+option(KORVANE_GAMES_DIR "Install the program in games/ (as Debian's own games are), not in bin/" ON)
 if(KORVANE_GAMES_DIR)
   set(KORVANE_INSTALL_BINDIR "games")
 else()
   set(KORVANE_INSTALL_BINDIR "${CMAKE_INSTALL_BINDIR}")
 endif()
 
-add_subdirectory(tools/icons)
 add_subdirectory(data)
 
 install(TARGETS korvane RUNTIME DESTINATION "${KORVANE_INSTALL_BINDIR}")
+# A stripped install (cpack's) also drops the sections Debian's own strip drops.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KORVANE_INSTALL_BINDIR}/korvane\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 set(KORVANE_MAINTAINER "Korvane developers <developers@korvane.invalid>"
     CACHE STRING "The Debian package's maintainer, as Name <address>")
@@ -32,6 +39,9 @@ string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://korvane.github.io/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
+# The Debian revision of the package: its changelog is then changelog.Debian, as lintian
+# expects of a package that is not Debian-native.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,8 +1,9 @@
-// Figures for the window host on a private X server with no GPU: time from launch to the
-// first frame, peak memory, CPU per changed frame at 1280 x 960, and CPU while the program
-// waits for a key in each waiting state, against a naive busy spin.
+// Figures for the window host on a private X server with no GPU, each measured beside a bare
+// SDL program (BareWindow.cpp) in the same run, in interleaved rounds, both pinned to one
+// core and the X server to another: time to the first frame, CPU per changed frame, CPU
+// while waiting in each waiting state (with the X server's share beside it), peak memory.
+#include <sched.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +27,9 @@
 
 #ifndef KORVANE_BINARY
 #error "KORVANE_BINARY must name the korvane executable"
+#endif
+#ifndef KORVANE_BARE_BINARY
+#error "KORVANE_BARE_BINARY must name the bare SDL program"
 #endif
 
 namespace {
@@ -49,8 +54,11 @@ double processCpu(pid_t pid) {
     return cpuSeconds(clock);
 }
 
-// The child of the first-frame figure: the game on the window host, stopped as soon as the
-// first picture has been handed to the X server.
+void sleepFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// --- The children that run the game's host in this binary -----------------------------------
+
+// Stops the game as soon as its first picture has been handed to the X server.
 class FirstFrameHost final : public Host {
   public:
     explicit FirstFrameHost(Host& inner) : inner_(inner) {}
@@ -78,199 +86,347 @@ int firstFrameChild() {
     return 0;
 }
 
-int spinChild(double seconds) {
+// The host's CPU per changed frame, not counting the drawing of the change on the screen.
+int framesChild(const std::string& kind, int frames, pid_t server) {
     auto host = makeWindowHost();
-    Screen screen;
     KeyQueue keys;
-    const double start = monotonicSeconds(), cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    while (monotonicSeconds() - start < seconds)
-        host->pump(keys, screen);
-    std::printf("%.4f\n", (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / (monotonicSeconds() - start));
+    Screen screen;
+    const bool text = kind == "text";
+    screen.setMode(text ? ScreenMode::Text80 : ScreenMode::Vga256);
+    if (text) screen.printText("The text mode at 640 x 400", true);
+    // Let the window be mapped and exposed before anything is counted.
+    for (int i = 0; i < 20; ++i) {
+        host->wait(keys, screen, host->now());
+        sleepFor(0.005);
+    }
+    double cpu = 0;
+    const double server0 = processCpu(server);
+    for (int i = 0; i < frames; ++i) {
+        if (text) {
+            screen.setTextPosition(2, 1);
+            screen.setTextColour(1 + i % 15);
+            screen.printText("A changed line of text", true);
+        } else if (kind == "box") {
+            screen.drawBox(10, 10, 100 + i % 50, 100, 1 + i % 15);
+        } else {
+            screen.floodFill(160, 100, 1 + i % 2);  // every pixel changes
+        }
+        const double before = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        host->wait(keys, screen, host->now());  // presents the change, then returns
+        cpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - before;
+    }
+    std::printf("%.6f %.6f\n", cpu / frames * 1000.0, (processCpu(server) - server0) / frames * 1000.0);
     return 0;
 }
 
-std::string self;
+// --- Figures ----------------------------------------------------------------------------------
 
-void firstFrame(int runs) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        // A person starts the game once: let the X server finish tearing down the last window
-        // first, which back to back costs the next launch some 25 ms of waiting for it.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        const double t0 = monotonicSeconds();
-        const std::string out = xvfb::run("'" + self + "' --first-frame");
-        if (out.empty()) continue;
-        ms.push_back((std::atof(out.c_str()) - t0) * 1000.0);
-    }
-    if (ms.empty()) {
-        std::printf("launch to first frame: no run succeeded\n");
-        return;
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("launch to first frame (%zu runs): median %.1f ms, best %.1f ms, worst %.1f ms  (target < 60 ms)\n",
-                ms.size(), ms[ms.size() / 2], ms.front(), ms.back());
+struct Samples {
+    std::vector<double> game, floor;
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void changedFrames(pid_t server, int frames) {
-    auto host = makeWindowHost();
-    KeyQueue keys;
-    enum class Change { Box, WholeScreen, TextLine };
-    for (const Change change : {Change::Box, Change::WholeScreen, Change::TextLine}) {
-        const ScreenMode mode = change == Change::TextLine ? ScreenMode::Text80 : ScreenMode::Vga256;
-        Screen screen;
-        screen.setMode(mode);
-        if (mode == ScreenMode::Text80) screen.printText("The text mode at 640 x 400", true);
-        host->wait(keys, screen, host->now());
-        const double server0 = processCpu(server);
-        double cpu = 0;  // in the host only, not in the drawing of the change
-        const double wall0 = monotonicSeconds();
-        for (int i = 0; i < frames; ++i) {
-            if (change == Change::TextLine) {
-                screen.setTextPosition(2, 1);
-                screen.setTextColour(1 + i % 15);
-                screen.printText("A changed line of text", true);
-            } else if (change == Change::Box) {
-                screen.drawBox(10, 10, 100 + i % 50, 100, 1 + i % 15);
-            } else {
-                screen.floodFill(160, 100, 1 + i % 2);  // every pixel changes
-            }
-            const double before = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-            host->wait(keys, screen, host->now());  // presents the change, then returns
-            cpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - before;
-        }
-        cpu = cpu / frames * 1000.0;
-        const double serverCpu = (processCpu(server) - server0) / frames * 1000.0;
-        std::printf(
-            "changed frame at 1280 x 960, %s: %.3f ms CPU in the host (X server: %.3f ms), %.0f frames/s  "
-            "(target < 1 ms)\n",
-            change == Change::TextLine ? "text mode 640 x 400, one line"
-            : change == Change::Box    ? "graphics 320 x 200, a box"
-                                       : "graphics 320 x 200, every pixel",
-            cpu, serverCpu, frames / (monotonicSeconds() - wall0));
-    }
+std::string spread(const std::vector<double>& v, const char* format) {
+    if (v.empty()) return "no sample";
+    char out[128];
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    const std::string f = std::string(format) + " (" + format + "-" + format + ")";
+    std::snprintf(out, sizeof out, f.c_str(), median(v), *lo, *hi);
+    return out;
 }
 
-struct Korvane {
+// Every figure, in the order it was first measured.
+class Figures {
+  public:
+    void add(const std::string& name, bool game, double value) {
+        if (!samples_.count(name)) order_.push_back(name);
+        (game ? samples_[name].game : samples_[name].floor).push_back(value);
+    }
+    const Samples& operator[](const std::string& name) { return samples_[name]; }
+    void clear() {
+        samples_.clear();
+        order_.clear();
+    }
+
+  private:
+    std::map<std::string, Samples> samples_;
+    std::vector<std::string> order_;
+};
+
+struct Setup {
+    std::string self, display, pin;  // pin: "taskset -c N" for the measured programs
+    pid_t server = -1;
+    int frames = 300;
+    double waitSeconds = 1.0;
+};
+
+double timeToFirstFrame(const Setup& s, const std::string& command) {
+    // A person starts the game once: let the X server finish tearing down the last window.
+    sleepFor(0.5);
+    const double t0 = monotonicSeconds();
+    const std::string out = xvfb::run(s.pin + " " + command + " --first-frame 2>/dev/null");
+    return out.empty() ? -1 : (std::atof(out.c_str()) - t0) * 1000.0;
+}
+
+// Two figures from a child that prints "host-ms server-ms".
+bool frameCost(const Setup& s, const std::string& command, const std::string& kind, double& cpu, double& server) {
+    const std::string out = xvfb::run(s.pin + " " + command + " --frames " + kind + " " + std::to_string(s.frames) +
+                                      " " + std::to_string(s.server) + " 2>/dev/null");
+    return std::sscanf(out.c_str(), "%lf %lf", &cpu, &server) == 2;
+}
+
+// A program on the private server, driven with xdotool.
+struct Program {
     pid_t pid = -1;
     unsigned long window = 0;
 
-    bool start(const std::string& display) {
+    bool start(const Setup& s, const std::vector<std::string>& argv) {
         auto env = xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
-        env.push_back("DISPLAY=" + display);
-        pid = xvfb::spawn({KORVANE_BINARY, "--display", "window"}, env, "/tmp").pid;
+        env.push_back("DISPLAY=" + s.display);
+        std::vector<std::string> pinned = {"taskset", "-c", s.pin.substr(s.pin.rfind(' ') + 1)};
+        pinned.insert(pinned.end(), argv.begin(), argv.end());
+        pid = xvfb::spawn(pinned, env, "/tmp").pid;
         window = pid > 0 ? xvfb::findWindow(pid, 10) : 0;
         if (!window) return false;
         xvfb::run("xdotool windowfocus --sync " + std::to_string(window));
         return true;
     }
-    void keys(const std::string& names) {
-        xvfb::run("xdotool key --delay 30 " + names);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // let the screen settle
+    void keys(const std::string& names) const {
+        xvfb::run("xdotool windowfocus --sync " + std::to_string(window) + " key --delay 30 " + names);
+        sleepFor(0.4);  // let the screen settle
     }
     bool alive() const { return kill(pid, 0) == 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
-    // CPU use over `seconds` of waiting, as a share of one core.
-    double idle(double seconds) const {
-        const double cpu0 = processCpu(pid), wall0 = monotonicSeconds();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        return (processCpu(pid) - cpu0) / (monotonicSeconds() - wall0);
+    // The peak resident memory so far in kB, or -1. Not the rusage of wait4: a child started
+    // with posix_spawn shares this process's memory until its exec, and the kernel counts this
+    // process's peak as the child's.
+    long peakMemory() const {
+        FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+        if (!status) return -1;
+        long kb = -1;
+        char text[256];
+        while (std::fgets(text, sizeof text, status))
+            if (std::sscanf(text, "VmHWM: %ld kB", &kb) == 1) break;
+        std::fclose(status);
+        return kb;
     }
-    // Closes the window and returns the peak resident memory in kB, or -1.
-    long close(const std::string& display) {
-        xvfb::closeWindow(display, window);
-        int status = 0;
-        rusage usage{};
+    void close(const Setup& s) {
+        xvfb::closeWindow(s.display, window);
         for (int i = 0; i < 500; ++i) {
-            if (wait4(pid, &status, WNOHANG, &usage) == pid) return usage.ru_maxrss;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+            sleepFor(0.01);
         }
         ::kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
-        return -1;
     }
 };
 
-void report(const char* state, double share, bool reached) {
-    std::printf("  %-44s %6.3f %%%s\n", state, share * 100.0, reached ? "" : "  (state not reached)");
+// CPU of the program and of the X server over `seconds`, as shares of one core.
+void idle(const Setup& s, const Program& p, double seconds, double& program, double& server) {
+    const double cpu0 = processCpu(p.pid), server0 = processCpu(s.server), wall0 = monotonicSeconds();
+    sleepFor(seconds);
+    const double wall = monotonicSeconds() - wall0;
+    program = (processCpu(p.pid) - cpu0) / wall;
+    server = (processCpu(s.server) - server0) / wall;
 }
 
-void waitingStates(const std::string& display, double seconds) {
-    std::printf("CPU while waiting for a key, %.0f s each (target <= 0.2 %% of a core):\n", seconds);
-    Korvane k;
-    if (!k.start(display)) {
-        std::printf("  korvane did not open a window\n");
-        return;
+// The game waiting in `state` for a while, then the bare program waiting as long.
+void waiting(const Setup& s, Figures& f, const std::string& state, const Program& game, const Program& bare,
+             bool reached) {
+    if (!reached) return;
+    // Each is measured with the other stopped, so that the X server's figure is its alone.
+    // A stopped program's wake-up costs it a little CPU: let it pass before measuring.
+    double program = 0, server = 0;
+    kill(bare.pid, SIGSTOP);
+    sleepFor(0.1);
+    idle(s, game, s.waitSeconds, program, server);
+    kill(bare.pid, SIGCONT);
+    f.add("wait " + state, true, program * 100.0);
+    f.add("server " + state, true, server * 100.0);
+    kill(game.pid, SIGSTOP);
+    sleepFor(0.1);
+    idle(s, bare, s.waitSeconds, program, server);
+    kill(game.pid, SIGCONT);
+    sleepFor(0.1);
+    f.add("wait " + state, false, program * 100.0);
+    f.add("server " + state, false, server * 100.0);
+}
+
+// One round of every figure; `swap` runs the bare program first.
+void round(const Setup& s, Figures& f, bool swap) {
+    const std::string game = "'" + s.self + "'", bare = "'" KORVANE_BARE_BINARY "'";
+    for (int k = 0; k < 2; ++k) {
+        const bool isGame = (k == 0) != swap;
+        if (const double ms = timeToFirstFrame(s, isGame ? game : bare); ms >= 0) f.add("first frame", isGame, ms);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    report("title pause (blinking cursor)", k.idle(seconds), k.alive());
-    k.keys("space");
-    report("video type (waitKey, blinking cursor)", k.idle(seconds), k.alive());
-    k.keys("2");
-    report("colour prompt (blinking typing cursor)", k.idle(seconds), k.alive());
-    k.keys("1 2 Return 9 Return");
-    report("players question", k.idle(seconds), k.alive());
-    k.keys("2");
-    report("play loop idle (polling)", k.idle(seconds), k.alive());
-    k.keys("Right Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a refused move shows its message for a second
-    report("play loop idle after a move", k.idle(seconds), k.alive());
-    const long peak = k.close(display);
-    std::printf("peak memory of korvane through those screens at 1280 x 960: %.1f MB RSS  (target < 20 MB)\n",
-                static_cast<double>(peak) / 1024.0);
+    for (const char* kind : {"box", "text", "all"}) {
+        for (int k = 0; k < 2; ++k) {
+            const bool isGame = (k == 0) != swap;
+            double cpu = 0, server = 0;
+            if (!frameCost(s, isGame ? game : bare, kind, cpu, server)) continue;
+            f.add(std::string("frame ") + kind, isGame, cpu);
+            f.add(std::string("frame server ") + kind, isGame, server);
+        }
+    }
+
+    Program korvane, floor;
+    if (!floor.start(s, {KORVANE_BARE_BINARY})) return;
+    floor.keys("space space");  // a couple of changed frames, as the game draws
+    if (korvane.start(s, {KORVANE_BINARY, "--display", "window"})) {
+        sleepFor(0.5);
+        waiting(s, f, "title", korvane, floor, korvane.alive());
+        korvane.keys("space");
+        waiting(s, f, "video type", korvane, floor, korvane.alive());
+        korvane.keys("2");
+        waiting(s, f, "colour prompt", korvane, floor, korvane.alive());
+        korvane.keys("1 2 Return 9 Return");
+        waiting(s, f, "players question", korvane, floor, korvane.alive());
+        korvane.keys("2");
+        waiting(s, f, "board", korvane, floor, korvane.alive());
+        korvane.keys("Right Return");
+        sleepFor(1.5);  // a refused move shows its message for a second
+        waiting(s, f, "board after a move", korvane, floor, korvane.alive());
+        if (const long peak = korvane.peakMemory(); peak > 0)
+            f.add("peak memory", true, static_cast<double>(peak) / 1024.0);
+        korvane.close(s);
+    }
 
     // One player, the computer (colour 12) moving first, and Esc typed during its turn: the
     // game ends and asks about another.
-    Korvane end;
-    if (end.start(display)) {
+    Program end;
+    if (end.start(s, {KORVANE_BINARY, "--display", "window"})) {
         end.keys("space 2 1 2 Return 9 Return");
         // Both keys must be there before the computer's quick turn ends: they are typed
         // while korvane is stopped, so that it finds them together.
         kill(end.pid, SIGSTOP);
         xvfb::run("xdotool key --delay 0 1 Escape");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sleepFor(0.1);
         kill(end.pid, SIGCONT);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        sleepFor(0.6);
         // Reached when "FINAL" shows at row 8, column 33 of the 320 x 200 picture (x 4, y 4.8).
         const xvfb::Geometry g = xvfb::windowGeometry(end.window);
-        const xvfb::Capture c = xvfb::captureRoot(display, 1600, 1200, "/tmp");
+        const xvfb::Capture c = xvfb::captureRoot(s.display, 1440, 1080, "/tmp");
         int lit = 0;
         for (int y = g.y + 270; c.width && y < g.y + 306; ++y)
-            for (int x = g.x + 1024; x < g.x + 1184; ++x)
+            for (int x = g.x + 1024; x < g.x + 1184 && x < c.width; ++x)
                 lit += c.at(x, y) != 0;
-        report("end-of-game question", end.idle(seconds), end.alive() && lit > 0);
-        end.close(display);
+        waiting(s, f, "end-of-game question", end, floor, end.alive() && lit > 0);
+        end.close(s);
     }
+    if (const long peak = floor.peakMemory(); peak > 0) f.add("peak memory", false, static_cast<double>(peak) / 1024.0);
+    floor.close(s);
+}
 
-    const std::string spin = xvfb::run("'" + self + "' --spin " + std::to_string(seconds));
-    std::printf("  %-44s %6.1f %%\n", "a naive busy spin on the same host", std::atof(spin.c_str()) * 100.0);
+void line(const char* what, const Samples& v, const char* unit, const char* format, const char* target) {
+    const double g = median(v.game), b = median(v.floor);
+    char ratio[32] = "-";
+    if (b > 0) std::snprintf(ratio, sizeof ratio, "%.2f x", g / b);
+    std::printf("  %-36s %s %s   floor %s %s   ratio %s%s%s\n", what, spread(v.game, format).c_str(), unit,
+                spread(v.floor, format).c_str(), unit, ratio, *target ? "   target " : "", target);
+}
+
+void report(Figures& f, int rounds) {
+    std::printf("medians of %d rounds (min-max), the game beside the bare SDL program:\n", rounds);
+    line("launch to first frame", f["first frame"], "ms", "%.1f", "");
+    line("peak memory, game at the board", f["peak memory"], "MB", "%.1f", "<= 1.10 x");
+    std::printf("CPU per changed frame at 1280 x 960 (the host's, then the X server's):\n");
+    line("a box (graphics 320 x 200)", f["frame box"], "ms", "%.3f", "");
+    line("  X server", f["frame server box"], "ms", "%.3f", "");
+    line("a text row (text 640 x 400)", f["frame text"], "ms", "%.3f", "<= 0.05 ms");
+    line("  X server", f["frame server text"], "ms", "%.3f", "");
+    line("every pixel (graphics 320 x 200)", f["frame all"], "ms", "%.3f", "");
+    line("  X server", f["frame server all"], "ms", "%.3f", "");
+    std::printf("CPU while waiting, %% of one core (the program's, then the X server's):\n");
+    for (const char* state : {"title", "video type", "colour prompt", "players question", "board", "board after a move",
+                              "end-of-game question"}) {
+        const bool blinks = std::strcmp(state, "title") == 0 || std::strcmp(state, "video type") == 0 ||
+                            std::strcmp(state, "colour prompt") == 0;
+        line(state, f[std::string("wait ") + state], "%", "%.4f", blinks ? "<= 0.02 %" : "");
+        line("  X server", f[std::string("server ") + state], "%", "%.4f", "");
+    }
+}
+
+// The last two processors this process may use: one for the programs measured, one for the
+// X server, so that neither is moved about or shares a core with the other.
+bool twoCores(int& program, int& server) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+    program = server = -1;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && server < 0; --cpu) {
+        if (!CPU_ISSET(cpu, &set)) continue;
+        if (program < 0)
+            program = cpu;
+        else
+            server = cpu;
+    }
+    return server >= 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    self = argv[0];
     try {
         if (argc > 1 && std::strcmp(argv[1], "--first-frame") == 0) return firstFrameChild();
-        if (argc > 2 && std::strcmp(argv[1], "--spin") == 0) return spinChild(std::atof(argv[2]));
+        if (argc > 4 && std::strcmp(argv[1], "--frames") == 0)
+            return framesChild(argv[2], std::atoi(argv[3]), static_cast<pid_t>(std::atol(argv[4])));
     } catch (const HostError& e) {
         std::fprintf(stderr, "korvane_bench_window: %s\n", e.message.c_str());
         return 1;
     }
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    // 1600 x 1200 so that the default window is the largest, 1280 x 960.
-    xvfb::Server server(1600, 1200);
+    Setup s;
+    s.self = argv[0];
+    int rounds = 15;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            rounds = 2;
+            s.frames = 50;
+            s.waitSeconds = 0.5;
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "korvane_bench_window: usage: korvane_bench_window [--quick] [--rounds N]\n");
+            return 2;
+        }
+    }
+    if (!xvfb::haveTool("xdotool") || !xvfb::haveTool("taskset") || !xvfb::haveTool("import")) {
+        std::fprintf(stderr, "korvane_bench_window: needs xdotool, taskset and ImageMagick's import\n");
+        return 1;
+    }
+    int programCore = 0, serverCore = 0;
+    if (!twoCores(programCore, serverCore)) {
+        std::fprintf(stderr, "korvane_bench_window: needs two processors to pin to\n");
+        return 1;
+    }
+    // 1440 x 1080, so that the default window is 1280 x 960, four times 320 x 240.
+    xvfb::Server server(1440, 1080);
     if (!server.running()) {
         std::fprintf(stderr, "korvane_bench_window: Xvfb did not start\n");
         return 1;
     }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(serverCore, &set);
+    sched_setaffinity(server.pid(), sizeof set, &set);
     setenv("DISPLAY", server.display().c_str(), 1);
-    std::printf("on a private Xvfb %s, 1600 x 1200, no GPU; window 1280 x 960\n", server.display().c_str());
-    try {
-        firstFrame(quick ? 3 : 15);
-        changedFrames(server.pid(), quick ? 30 : 500);
-    } catch (const HostError& e) {
-        std::fprintf(stderr, "korvane_bench_window: %s\n", e.message.c_str());
-        return 1;
-    }
-    waitingStates(server.display(), quick ? 1.0 : 5.0);
+    s.display = server.display();
+    s.server = server.pid();
+    s.pin = "taskset -c " + std::to_string(programCore);
+    std::printf("on a private Xvfb %s, 1440 x 1080, no GPU; windows 1280 x 960; programs on cpu %d, Xvfb on cpu %d\n",
+                s.display.c_str(), programCore, serverCore);
+    std::printf("%d rounds after one to warm up; %d frames per frame figure, %.1f s per waiting figure\n", rounds,
+                s.frames, s.waitSeconds);
+    std::fflush(stdout);
+    Figures f;
+    round(s, f, false);  // warm up: files in the page cache, the server's first clients
+    f.clear();
+    for (int r = 0; r < rounds; ++r)
+        round(s, f, r % 2 == 1);
+    report(f, rounds);
     return 0;
 }

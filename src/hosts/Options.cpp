@@ -6,19 +6,26 @@
 namespace korvane {
 
 const char* const usageText =
-    "Usage: korvane [--display window|terminal|headless]\n"
-    "       korvane --display headless --keys SCRIPT [--screenshot FILE] [--clock HH:MM:SS[.hh]]\n"
+    "Usage: korvane [--display window|terminal] [--fullscreen] [--picture MODE]\n"
+    "       korvane --display headless --keys SCRIPT [--screenshot FILE]\n"
+    "               [--clock HH:MM:SS[.hh]]\n"
     "\n"
     "Reversi on a board of ten by ten cells, for one or two players at one keyboard.\n"
     "\n"
-    "  --display window    an SDL window (the default where a graphical display is there)\n"
-    "  --display terminal  the terminal (the default elsewhere, when run in a terminal)\n"
+    "  --display window    a window (the default on a graphical desktop)\n"
+    "  --display terminal  the terminal (the default elsewhere, in a terminal)\n"
     "  --display headless  no display: keys come from a script, on a virtual clock\n"
+    "  --fullscreen        start the window in fullscreen\n"
+    "  --picture sharp     the window shows a sharp 4:3 picture, as large as fits\n"
+    "  --picture exact     or exact pixels, each a whole number of display pixels\n"
     "  --keys SCRIPT       the key script of a headless run\n"
     "  --screenshot FILE   an indexed PNG of the last screen of a headless run\n"
     "  --clock TIME        the virtual clock's start, default 12:00:00.00\n"
-    "  --help              this text\n"
-    "  --version           the version\n";
+    "  --help, --version   this text; the version\n"
+    "\n"
+    "Keys: arrows move, Enter places a disc, P passes, Q or Esc quits, then Y or N.\n"
+    "Window: Alt+Enter or F11 fullscreen; F12 a screenshot into the Pictures folder.\n"
+    "Terminal: KORVANE_TERMINAL_GRAPHICS=symbols|sixels|kitty chooses the drawing.\n";
 
 OptionsResult parseOptions(const std::vector<std::string>& arguments) {
     OptionsResult result;
@@ -34,7 +41,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        const bool takesValue = name == "--display" || name == "--keys" || name == "--screenshot" || name == "--clock";
+        const bool takesValue = name == "--display" || name == "--keys" || name == "--screenshot" ||
+                                name == "--clock" || name == "--picture";
         if (takesValue && !value) {
             if (i + 1 >= arguments.size()) return fail("option " + name + " needs a value");
             value = arguments[++i];
@@ -54,6 +62,12 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
                 o.display = Display::Headless;
             else
                 return fail("--display takes window, terminal or headless, not '" + *value + "'");
+        } else if (name == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (name == "--picture") {
+            if (*value != "sharp" && *value != "exact")
+                return fail("--picture takes sharp or exact, not '" + *value + "'");
+            o.exactPixels = *value == "exact";
         } else if (name == "--keys") {
             o.keysFile = *value;
         } else if (name == "--screenshot") {
@@ -70,6 +84,9 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
     if (o.display == Display::Headless && !o.keysFile) return fail("--display headless needs --keys SCRIPT");
     if (o.display != Display::Headless && (o.keysFile || o.screenshotFile || o.clockGiven))
         return fail("--keys, --screenshot and --clock need --display headless");
+    const bool windowOptions = o.fullscreen || o.exactPixels;
+    if (windowOptions && (o.display == Display::Terminal || o.display == Display::Headless))
+        return fail("--fullscreen and --picture are for the window");
     return result;
 }
 

@@ -16,6 +16,9 @@ struct Options {
     std::optional<std::string> screenshotFile;
     double clockSeconds = 12 * 3600.0;
     bool clockGiven = false;
+    // The window's: start in fullscreen, and exact whole-number pixels instead of the sharp 4:3 picture.
+    bool fullscreen = false;
+    bool exactPixels = false;
     bool help = false;
     bool version = false;
 };

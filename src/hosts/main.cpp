@@ -83,7 +83,7 @@ int run(const Options& options) {
         host = makeHeadlessHost(options);
         if (!host) return 2;
     } else if (display == Display::Window) {
-        host = makeWindowHost();
+        host = makeWindowHost({options.fullscreen, options.exactPixels ? picture::Fit::Exact : picture::Fit::Sharp});
     } else {
         host = makeTerminalHost();
     }

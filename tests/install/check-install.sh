@@ -24,6 +24,8 @@ expected_files() {
   echo "share/metainfo/$id.metainfo.xml"
   echo "share/man/man6/korvane.6.gz"
   echo "share/doc/korvane/copyright"
+  echo "share/doc/korvane/changelog.Debian.gz"
+  echo "share/lintian/overrides/korvane"
   for n in "${icon_sizes[@]}"; do echo "share/icons/hicolor/${n}x${n}/apps/$id.png"; done
 }
 
@@ -87,6 +89,8 @@ check_desktop_entry() {
   fi
   field() { sed -n "s/^$1=//p" "$desktop"; }
   [ "$(field Icon)" = "$id" ] || fail "desktop entry's Icon is '$(field Icon)', not $id"
+  # The window's class is the desktop id: that is how a dock ties the window to this entry.
+  [ "$(field StartupWMClass)" = "$id" ] || fail "desktop entry's StartupWMClass is '$(field StartupWMClass)', not $id"
   [ "$(field Terminal)" = false ] || fail "desktop entry's Terminal is '$(field Terminal)'"
   [ "$(field Categories)" = "Game;BoardGame;" ] || fail "desktop entry's Categories are '$(field Categories)'"
   for key in Name GenericName Comment Keywords; do
@@ -193,6 +197,28 @@ check_package() {
   for needed in libpng libsdl2 libc6; do
     grep -q "\b$needed" <<<"$depends" || fail "Depends has no $needed: $depends"
   done
+
+  step "lintian"
+  # Every error and warning fails the package; informational tags are shown.
+  if command -v lintian >/dev/null; then
+    local report
+    report=$(lintian --no-cfg --fail-on none --display-info --tag-display-limit 0 "$deb" 2>&1 | { grep -v 'running with root privileges' || true; })
+    [ -z "$report" ] || echo "$report" | sed 's/^/   /'
+    if grep -q '^[EW]:' <<<"$report"; then fail "lintian reports errors or warnings"; fi
+    # The hardening tags are only informational, but the package is built to have none.
+    if grep -qE ': (hardening-|binary-has-unneeded-section)' <<<"$report"; then fail "lintian: not hardened or stripped"; fi
+  else
+    fail "lintian is not installed"
+  fi
+
+  step "README's list of dependencies"
+  # The packages the README names are those dpkg-shlibdeps found for Depends.
+  local readme listed found
+  readme="$(dirname "$0")/../../README.md"
+  listed=$(sed -n 's/^The package depends on: \(.*\)\.$/\1/p' "$readme" | tr -d '`' | tr ',' '\n' | sed 's/^ *//; s/ *$//' | sort)
+  found=$(control Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort)
+  [ -n "$listed" ] || fail "README has no line 'The package depends on: ...'"
+  [ "$listed" = "$found" ] || fail "README lists $(echo $listed), dpkg-shlibdeps found $(echo $found)"
 
   step "dpkg -x into a scratch root"
   local root="$scratch/root" bindir

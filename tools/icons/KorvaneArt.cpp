@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "board/BoardGeometry.h"
+#include "IconArt.h"
 #include "common/PngFile.h"
 #include "platform/ProgramExit.h"
 #include "platform/Screen.h"
@@ -20,57 +20,8 @@
 namespace {
 
 using namespace korvane;
-
-// A square of two by two board cells, each with its own outline, holding the opening
-// position: player 1's colour on one diagonal, player 2's on the other. Two drawings, as
-// a 16-pixel icon cannot be a 32-pixel one halved without losing the discs.
-struct Art {
-    int size;       // the square drawn, in screen pixels
-    double radius;  // of each disc, horizontally
-};
-constexpr Art SmallArt{16, 2.0};
-constexpr Art LargeArt{32, 5.0};
-constexpr int Player1 = board::Blue, Player2 = board::Red;
-
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> indices;
-};
-
-Pixels drawArt(const Art& art) {
-    Screen screen;
-    screen.setMode(ScreenMode::Ega16);
-    const int cell = art.size / 2;
-    for (int row = 0; row < 2; ++row) {
-        for (int column = 0; column < 2; ++column) {
-            const int left = column * cell, top = row * cell;
-            screen.drawBox(left, top, left + cell - 1, top + cell - 1, board::GridColour);
-            screen.floodFill(left + 1, top + 1, board::Empty, board::GridColour);
-            // The disc sits one pixel towards the outer edge, which keeps the four discs
-            // symmetric about the centre of the square.
-            const int x = column == 0 ? left + cell / 2 - 1 : left + cell / 2;
-            const int y = row == 0 ? top + cell / 2 - 1 : top + cell / 2;
-            const int colour = row == column ? Player1 : Player2;
-            screen.drawCircle(x, y, art.radius, colour);
-            screen.floodFill(x, y, colour, colour);
-        }
-    }
-    Pixels pixels{art.size, art.size, {}};
-    pixels.indices.reserve(static_cast<std::size_t>(art.size) * art.size);
-    for (int y = 0; y < art.size; ++y)
-        for (int x = 0; x < art.size; ++x)
-            pixels.indices.push_back(static_cast<std::uint8_t>(screen.readPixel(x, y)));
-    return pixels;
-}
-
-Pixels enlarge(const Pixels& from, int xFactor, int yFactor) {
-    Pixels to{from.width * xFactor, from.height * yFactor, {}};
-    to.indices.reserve(static_cast<std::size_t>(to.width) * to.height);
-    for (int y = 0; y < to.height; ++y)
-        for (int x = 0; x < to.width; ++x)
-            to.indices.push_back(from.indices[static_cast<std::size_t>(y / yFactor) * from.width + x / xFactor]);
-    return to;
-}
+using art::enlarge;
+using art::Pixels;
 
 void write(const std::string& path, const Pixels& pixels, const PaletteTable& palette, int paletteSize) {
     writeIndexedPng(path, IndexedFrame{pixels.width, pixels.height, pixels.indices.data(), &palette, paletteSize});
@@ -89,19 +40,13 @@ std::optional<int> wholeNumber(std::string_view text, int low, int high) {
 
 int icon(std::string_view sizeText, const std::string& path) {
     const std::optional<int> size = wholeNumber(sizeText, 1, 1024);
-    // The large drawing where it fits a whole number of times, the small one otherwise.
-    const Art* art = nullptr;
-    if (size && *size % LargeArt.size == 0)
-        art = &LargeArt;
-    else if (size && *size % SmallArt.size == 0)
-        art = &SmallArt;
-    if (!art) {
+    const Pixels pixels = art::drawIcon(size.value_or(0));
+    if (pixels.indices.empty()) {
         std::fprintf(stderr, "korvane-art: an icon's size is a multiple of 16, not '%.*s'\n",
                      static_cast<int>(sizeText.size()), sizeText.data());
         return 2;
     }
-    const int factor = *size / art->size;
-    write(path, enlarge(drawArt(*art), factor, factor), paletteFor(ScreenMode::Ega16), 16);
+    write(path, pixels, paletteFor(ScreenMode::Ega16), 16);
     return 0;
 }
 

@@ -56,8 +56,31 @@ PixelRect letterbox(int windowWidth, int windowHeight) {
     return r;
 }
 
-int defaultWindowScale(int usableWidth, int usableHeight) {
-    return std::clamp(std::min(usableWidth / 320, usableHeight / 240), 1, 4);
+int defaultWindowScale(int usableWidth, int usableHeight, int frameWidth, int frameHeight) {
+    return std::max(1, std::min((usableWidth - frameWidth) / 320, (usableHeight - frameHeight) / 240));
+}
+
+PixelRect placePicture(Fit fit, int frameWidth, int frameHeight, int areaWidth, int areaHeight) {
+    if (fit == Fit::Sharp || frameWidth <= 0 || frameHeight <= 0) return letterbox(areaWidth, areaHeight);
+    int kx = 0, ky = 0;
+    if (const int m = std::min(areaWidth / (5 * frameWidth), areaHeight / (6 * frameHeight)); m >= 1) {
+        kx = 5 * m;
+        ky = 6 * m;
+    } else {
+        kx = ky = std::min(areaWidth / frameWidth, areaHeight / frameHeight);
+    }
+    if (kx < 1) return letterbox(areaWidth, areaHeight);
+    const int width = frameWidth * kx, height = frameHeight * ky;
+    return {(areaWidth - width) / 2, (areaHeight - height) / 2, width, height};
+}
+
+std::optional<FramePoint> framePointAt(const PixelRect& picture, int frameWidth, int frameHeight, int x, int y) {
+    if (picture.width <= 0 || picture.height <= 0) return std::nullopt;
+    const long dx = x - picture.x, dy = y - picture.y;
+    if (dx < 0 || dy < 0 || dx >= picture.width || dy >= picture.height) return std::nullopt;
+    // The frame pixel under the centre of the display pixel, as the scaler's nearest source.
+    const auto along = [](long d, int size, int frame) { return static_cast<int>((2 * d + 1) * frame / (2L * size)); };
+    return FramePoint{along(dx, picture.width, frameWidth), along(dy, picture.height, frameHeight)};
 }
 
 AxisTaps axisTaps(int sourceSize, int targetSize) {
@@ -105,42 +128,91 @@ void Scaler::configure(int sourceWidth, int sourceHeight, int targetWidth, int t
     horizontal_ = axisTaps(sourceWidth, targetWidth);
     vertical_ = axisTaps(sourceHeight, targetHeight);
     wholeFactor_ = sourceWidth > 0 && targetWidth % sourceWidth == 0 ? targetWidth / sourceWidth : 0;
-    rows_.assign(static_cast<std::size_t>(sourceHeight) * targetWidth, 0);
+    rows_.clear();
+    rows_.shrink_to_fit();
     line_.assign(static_cast<std::size_t>(sourceWidth), 0);
+    pair_.assign(2 * static_cast<std::size_t>(targetWidth), 0);
+    pairRow_[0] = pairRow_[1] = -1;
 }
 
 void Scaler::scaleRows(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor, int y0,
                        int y1) {
+    rows_.resize(static_cast<std::size_t>(sourceHeight_) * targetWidth_);
     y0 = std::max(y0, 0);
     y1 = std::min(y1, sourceHeight_);
-    for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* in = indices + static_cast<std::size_t>(y) * sourceWidth_;
-        if (cursor && y >= cursor->y && y < cursor->y + cursor->height) {
-            std::memcpy(line_.data(), in, line_.size());
-            const int from = std::max(cursor->x, 0), to = std::min(cursor->x + cursor->width, sourceWidth_);
-            for (int x = from; x < to; ++x)
-                line_[x] = cursor->colour;
-            in = line_.data();
+    for (int y = y0; y < y1; ++y)
+        scaleRow(indices, colours, cursor, y, rows_.data() + static_cast<std::size_t>(y) * targetWidth_, 0,
+                 targetWidth_);
+}
+
+void Scaler::scaleRow(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor, int y,
+                      std::uint32_t* out, int x0, int x1) {
+    const std::uint8_t* in = indices + static_cast<std::size_t>(y) * sourceWidth_;
+    if (cursor && y >= cursor->y && y < cursor->y + cursor->height) {
+        std::memcpy(line_.data(), in, line_.size());
+        const int from = std::max(cursor->x, 0), to = std::min(cursor->x + cursor->width, sourceWidth_);
+        for (int x = from; x < to; ++x)
+            line_[x] = cursor->colour;
+        in = line_.data();
+    }
+    const AxisTaps& h = horizontal_;
+    if (wholeFactor_ > 0) {
+        const int k = wholeFactor_;
+        for (int s = x0 / k; s * k < x1; ++s) {
+            const std::uint32_t c = colours[in[s]];
+            for (int x = std::max(s * k, x0), end = std::min(s * k + k, x1); x < end; ++x)
+                out[x] = c;
         }
-        std::uint32_t* out = rows_.data() + static_cast<std::size_t>(y) * targetWidth_;
-        const AxisTaps& h = horizontal_;
-        if (wholeFactor_ > 0) {
-            for (int x = 0; x < sourceWidth_; ++x) {
-                const std::uint32_t c = colours[in[x]];
-                for (int k = 0; k < wholeFactor_; ++k)
-                    *out++ = c;
-            }
-        } else if (h.atMostTwo) {
-            for (int x = 0; x < targetWidth_; ++x) {
-                const int t = h.start[x];
-                const std::uint32_t a = colours[in[h.source[t]]];
-                out[x] = h.start[x + 1] - t == 1
-                             ? a
-                             : mix(a, colours[in[h.source[t + 1]]], static_cast<std::uint32_t>(h.weight[t]));
-            }
+    } else if (h.atMostTwo) {
+        for (int x = x0; x < x1; ++x) {
+            const int t = h.start[x];
+            const std::uint32_t a = colours[in[h.source[t]]];
+            out[x] = h.start[x + 1] - t == 1
+                         ? a
+                         : mix(a, colours[in[h.source[t + 1]]], static_cast<std::uint32_t>(h.weight[t]));
+        }
+    } else {
+        for (int x = x0; x < x1; ++x)
+            out[x] = average(h, x, [&](int s) { return colours[in[s]]; });
+    }
+}
+
+void Scaler::render(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor,
+                    std::uint32_t* dest, int pitch, int y0, int y1, int x0, int x1) {
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, targetHeight_);
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, targetWidth_);
+    if (y0 >= y1 || x0 >= x1) return;
+    const AxisTaps& v = vertical_;
+    if (!v.atMostTwo) {
+        // Shown smaller than its source: an output row mixes many rows, so keep them all.
+        scaleRows(indices, colours, cursor, v.source[v.start[y0]], v.source[v.start[y1] - 1] + 1);
+        compose(dest, pitch, y0, y1);
+        return;
+    }
+    // The rows come in order, so the two kept are always the last two needed.
+    pairRow_[0] = pairRow_[1] = -1;
+    const auto scaled = [&](int s) {
+        for (int slot = 0; slot < 2; ++slot)
+            if (pairRow_[slot] == s) return pair_.data() + static_cast<std::size_t>(slot) * targetWidth_;
+        const int slot = s & 1;
+        std::uint32_t* row = pair_.data() + static_cast<std::size_t>(slot) * targetWidth_;
+        scaleRow(indices, colours, cursor, s, row, x0, x1);
+        pairRow_[slot] = s;
+        return row;
+    };
+    const auto width = static_cast<std::size_t>(x1 - x0);
+    for (int y = y0; y < y1; ++y) {
+        std::uint32_t* out = dest + static_cast<std::size_t>(y) * pitch + x0;
+        const int t = v.start[y];
+        if (v.start[y + 1] - t == 1) {
+            std::memcpy(out, scaled(v.source[t]) + x0, width * sizeof(std::uint32_t));
         } else {
-            for (int x = 0; x < targetWidth_; ++x)
-                out[x] = average(h, x, [&](int s) { return colours[in[s]]; });
+            const std::uint32_t* a = scaled(v.source[t]) + x0;
+            const std::uint32_t* b = scaled(v.source[t + 1]) + x0;
+            blendRow(reinterpret_cast<const std::uint8_t*>(a), reinterpret_cast<const std::uint8_t*>(b),
+                     reinterpret_cast<std::uint8_t*>(out), width * 4, static_cast<unsigned>(v.weight[t]));
         }
     }
 }
@@ -167,17 +239,47 @@ void Scaler::compose(std::uint32_t* dest, int pitch, int y0, int y1) const {
     }
 }
 
-void Scaler::outputRowsFor(int y0, int y1, int& first, int& last) const {
-    first = targetHeight_;
+namespace {
+
+// The outputs of an axis that depend on sources [from, to): [first, last], or last < first.
+// An output's first and last sources never go down along the axis, so both ends are found by
+// bisection: a blink asks this twice and should not walk a thousand outputs for it.
+void outputsFor(const AxisTaps& taps, int size, int from, int to, int& first, int& last) {
+    first = size;
     last = -1;
-    for (int y = 0; y < targetHeight_; ++y) {
-        const int lo = vertical_.source[vertical_.start[y]];
-        const int hi = vertical_.source[vertical_.start[y + 1] - 1];
-        if (hi >= y0 && lo < y1) {
-            first = std::min(first, y);
-            last = y;
-        }
+    if (from >= to || size <= 0) return;
+    const auto lo = [&](int o) { return taps.source[taps.start[o]]; };
+    const auto hi = [&](int o) { return taps.source[taps.start[o + 1] - 1]; };
+    int a = 0, b = size;  // the first output whose last source is at least `from`
+    while (a < b) {
+        const int m = a + (b - a) / 2;
+        if (hi(m) < from)
+            a = m + 1;
+        else
+            b = m;
     }
+    int c = 0, d = size;  // the first output whose first source is at least `to`
+    while (c < d) {
+        const int m = c + (d - c) / 2;
+        if (lo(m) < to)
+            c = m + 1;
+        else
+            d = m;
+    }
+    if (a < c) {
+        first = a;
+        last = c - 1;
+    }
+}
+
+}  // namespace
+
+void Scaler::outputRowsFor(int y0, int y1, int& first, int& last) const {
+    outputsFor(vertical_, targetHeight_, y0, y1, first, last);
+}
+
+void Scaler::outputColumnsFor(int x0, int x1, int& first, int& last) const {
+    outputsFor(horizontal_, targetWidth_, x0, x1, first, last);
 }
 
 }  // namespace korvane::picture

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/Screen.h"
@@ -18,8 +19,26 @@ struct PixelRect {
 PixelRect letterbox(int windowWidth, int windowHeight);
 
 // How many times 320 x 240 the default window is: the largest multiple that fits the
-// desktop's usable area, from 1 to 4 (1280 x 960).
-int defaultWindowScale(int usableWidth, int usableHeight);
+// desktop's usable area with room for the window's frame around it; at least 1, no upper bound.
+int defaultWindowScale(int usableWidth, int usableHeight, int frameWidth = 0, int frameHeight = 0);
+
+// How the picture fills its area: the sharp 4:3 picture (letterbox), or exact whole-number
+// pixels, every screen pixel the same number of display pixels.
+enum class Fit { Sharp, Exact };
+
+// Where a frame of this size is shown in the area. Exact pixels are 5 x 6 display pixels (or
+// a multiple), the 4:3 shape, where that fits, square otherwise, centred between black bars;
+// an area too small for even one display pixel a pixel gets the sharp picture.
+PixelRect placePicture(Fit fit, int frameWidth, int frameHeight, int areaWidth, int areaHeight);
+
+struct FramePoint {
+    int x = 0, y = 0;
+    friend bool operator==(const FramePoint&, const FramePoint&) = default;
+};
+
+// The frame pixel shown at a point of the area (the inverse of the scaling), or nothing when
+// the point is on the bars or outside.
+std::optional<FramePoint> framePointAt(const PixelRect& picture, int frameWidth, int frameHeight, int x, int y);
 
 // One output pixel of an axis as source pixels and their weights (in 256ths, summing to 256).
 struct AxisTaps {
@@ -54,13 +73,32 @@ class Scaler {
     void compose(std::uint32_t* dest, int pitch, int y0, int y1) const;
     // The output rows that depend on source rows [y0, y1).
     void outputRowsFor(int y0, int y1, int& first, int& last) const;
+    // The output columns that depend on source columns [x0, x1).
+    void outputColumnsFor(int x0, int x1, int& first, int& last) const;
+
+    // Both passes at once for output rows [y0, y1), keeping only the two source rows that an
+    // output row mixes: no picture-sized buffer. `cursor` as for scaleRows.
+    void render(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor,
+                std::uint32_t* dest, int pitch, int y0, int y1) {
+        render(indices, colours, cursor, dest, pitch, y0, y1, 0, targetWidth_);
+    }
+    // The same for output columns [x0, x1) of those rows only; the rest of the rows is left as
+    // it is, so that a small change costs its own size, not the picture's width.
+    void render(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor,
+                std::uint32_t* dest, int pitch, int y0, int y1, int x0, int x1);
 
   private:
     int sourceWidth_ = 0, sourceHeight_ = 0, targetWidth_ = 0, targetHeight_ = 0;
     AxisTaps horizontal_, vertical_;
-    int wholeFactor_ = 0;              // the horizontal factor when it is a whole number
-    std::vector<std::uint32_t> rows_;  // sourceHeight x targetWidth, after the horizontal pass
+    int wholeFactor_ = 0;  // the horizontal factor when it is a whole number
+    // Output columns [x0, x1) of source row `y` into `out`, a whole output row.
+    void scaleRow(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor, int y,
+                  std::uint32_t* out, int x0, int x1);
+
+    std::vector<std::uint32_t> rows_;  // sourceHeight x targetWidth after the horizontal pass; made on first use
     std::vector<std::uint8_t> line_;   // one source row with the cursor drawn in
+    std::vector<std::uint32_t> pair_;  // render()'s two source rows after the horizontal pass
+    int pairRow_[2] = {-1, -1};        // which source row each half of pair_ holds
 };
 
 }  // namespace korvane::picture

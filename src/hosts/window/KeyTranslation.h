@@ -1,50 +1,33 @@
 // What a key press in the window means to the emulated PC: a key for its keyboard buffer, or
-// one of the window's own commands. Kept apart from SDL so that the table is tested alone.
+// one of the window's own commands. One table from SDL's keys, tested without a window.
 #pragma once
+
+#include <SDL_keycode.h>
+#include <SDL_scancode.h>
 
 #include "platform/KeyValue.h"
 
 namespace korvane::window {
 
-// The keys the window looks at in key events; characters come from text input instead.
-enum class PhysicalKey {
-    Other,
-    Enter,
-    KeypadEnter,
-    Esc,
-    Backspace,
-    Tab,
-    Up,
-    Down,
-    Left,
-    Right,
-    Home,
-    End,
-    PageUp,
-    PageDown,
-    Insert,
-    Delete,
-    Function,  // F1 to F12, with its number
-    LetterC,   // the key that types "c" on the user's layout
-    Pause,
-};
-
-struct KeyPress {
-    PhysicalKey key = PhysicalKey::Other;
-    int function = 0;
+// A key event as SDL gives it. Characters come from text input instead, so a key that types
+// one (letters, digits, the keypad's digits with NumLock on) means nothing here.
+struct KeyStroke {
+    SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+    SDL_Keycode sym = SDLK_UNKNOWN;  // the key's meaning on the user's layout
     bool ctrl = false;
     bool alt = false;
+    bool numLock = false;
     bool repeat = false;  // the key is held down and repeating
 };
 
-enum class WindowCommand { None, Key, ToggleFullscreen, Screenshot };
+enum class WindowCommand { Nothing, Key, ToggleFullscreen, Screenshot };
 
 struct KeyMeaning {
-    WindowCommand command = WindowCommand::None;
+    WindowCommand command = WindowCommand::Nothing;
     KeyValue key;
     friend bool operator==(const KeyMeaning&, const KeyMeaning&) = default;
 };
 
-KeyMeaning translateKey(const KeyPress& press);
+KeyMeaning translateKey(const KeyStroke& press);
 
 }  // namespace korvane::window

@@ -4,25 +4,32 @@
 #include "WindowHost.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "IconArt.h"
 #include "KeyTranslation.h"
-#include "LateWakeUps.h"
+#include "PicturesFolder.h"
+#include "X11Session.h"
 #include "common/PngFile.h"
-#include "common/Scaling.h"
 #include "common/WallClock.h"
 #include "platform/Clock.h"
 #include "platform/CodePage437.h"
 #include "platform/KeyQueue.h"
+#include "platform/Palette.h"
 #include "platform/ProgramExit.h"
 #include "platform/Screen.h"
+
+#ifndef KORVANE_APP_ID
+#error "KORVANE_APP_ID must name the desktop entry"
+#endif
 
 namespace korvane {
 namespace {
@@ -36,56 +43,54 @@ constexpr auto FramePeriod = milliseconds(16);
 constexpr auto PollPeriod = milliseconds(1);
 // The adapters toggled the cursor every 16 frames of their 70 Hz picture.
 constexpr auto BlinkPeriod = milliseconds(229);
+// How long the title says where a screenshot went.
+constexpr auto NoticePeriod = milliseconds(4000);
+constexpr const char* Title = "Korvane";
+// The window's icon at the sizes docks and task bars ask for.
+constexpr int IconSizes[] = {16, 32, 48, 64};
 
-window::PhysicalKey physicalKey(const SDL_Keysym& key, int& function) {
-    using window::PhysicalKey;
-    if (key.scancode >= SDL_SCANCODE_F1 && key.scancode <= SDL_SCANCODE_F12) {
-        function = key.scancode - SDL_SCANCODE_F1 + 1;
-        return PhysicalKey::Function;
+// A part of the source frame, [x0, x1) x [y0, y1); empty when x1 <= x0 or y1 <= y0.
+struct SourceArea {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    void add(int ax0, int ay0, int ax1, int ay1) {
+        if (ax1 <= ax0 || ay1 <= ay0) return;
+        if (empty()) {
+            *this = {ax0, ay0, ax1, ay1};
+            return;
+        }
+        x0 = std::min(x0, ax0);
+        y0 = std::min(y0, ay0);
+        x1 = std::max(x1, ax1);
+        y1 = std::max(y1, ay1);
     }
-    switch (key.scancode) {
-        case SDL_SCANCODE_RETURN:
-            return PhysicalKey::Enter;
-        case SDL_SCANCODE_KP_ENTER:
-            return PhysicalKey::KeypadEnter;
-        case SDL_SCANCODE_ESCAPE:
-            return PhysicalKey::Esc;
-        case SDL_SCANCODE_BACKSPACE:
-            return PhysicalKey::Backspace;
-        case SDL_SCANCODE_TAB:
-            return PhysicalKey::Tab;
-        case SDL_SCANCODE_UP:
-            return PhysicalKey::Up;
-        case SDL_SCANCODE_DOWN:
-            return PhysicalKey::Down;
-        case SDL_SCANCODE_LEFT:
-            return PhysicalKey::Left;
-        case SDL_SCANCODE_RIGHT:
-            return PhysicalKey::Right;
-        case SDL_SCANCODE_HOME:
-            return PhysicalKey::Home;
-        case SDL_SCANCODE_END:
-            return PhysicalKey::End;
-        case SDL_SCANCODE_PAGEUP:
-            return PhysicalKey::PageUp;
-        case SDL_SCANCODE_PAGEDOWN:
-            return PhysicalKey::PageDown;
-        case SDL_SCANCODE_INSERT:
-            return PhysicalKey::Insert;
-        case SDL_SCANCODE_DELETE:
-            return PhysicalKey::Delete;
-        case SDL_SCANCODE_PAUSE:
-            return PhysicalKey::Pause;
-        default:
-            break;
+};
+
+bool sameCursor(const CursorOverlay& a, const CursorOverlay& b) {
+    return a.visible == b.visible && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+           a.colour == b.colour;
+}
+
+// The icon pictures in ARGB, from the drawing the installed icons are made of.
+std::vector<window::IconPicture> iconPictures() {
+    const PaletteTable& palette = paletteFor(ScreenMode::Ega16);
+    std::vector<window::IconPicture> pictures;
+    for (const int size : IconSizes) {
+        const art::Pixels pixels = art::drawIcon(size);
+        window::IconPicture picture{size, {}};
+        picture.argb.reserve(pixels.indices.size());
+        for (const std::uint8_t index : pixels.indices) {
+            const Rgb c = palette[index];
+            picture.argb.push_back(0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b);
+        }
+        pictures.push_back(std::move(picture));
     }
-    // Ctrl+C follows the layout's letter, not the key's position.
-    return key.sym == SDLK_c ? PhysicalKey::LetterC : PhysicalKey::Other;
+    return pictures;
 }
 
 class WindowHost final : public Host {
   public:
-    WindowHost();
+    explicit WindowHost(const WindowOptions& options);
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -95,25 +100,52 @@ class WindowHost final : public Host {
     void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override;
 
   private:
+    void openWindow();
+    void setIcon();
     void pollEvents(KeyQueue& keys, const Screen& screen);
     void handle(const SDL_Event& event, KeyQueue& keys, const Screen& screen);
     void handleKey(const SDL_KeyboardEvent& event, KeyQueue& keys, const Screen& screen);
+    void handlePress(const SDL_MouseButtonEvent& event, KeyQueue& keys);
+    void windowHidden();
     void toggleFullscreen();
+    void fullscreenChanged();
     void saveScreenshot(const Screen& screen);
+    void showNotice(const std::string& text);
+    void endNoticeWhenDue();
+
     // Shows what changed; `busy` holds a changed screen back until a frame is due.
     void refresh(const Screen& screen, bool busy);
     bool cursorShown(const CursorOverlay& cursor, SteadyClock::time_point at) const;
-    void draw(const Screen& screen, const CursorOverlay& cursor, bool cursorOn, bool whole);
-    // Milliseconds until the blinking cursor next changes, or -1 when it does not blink.
-    int nextBlinkIn(const Screen& screen) const;
+    // Milliseconds until the window must next change by itself (the cursor blinks, a notice
+    // ends), or -1 when nothing is due.
+    int nextChangeIn(const Screen& screen) const;
 
+    // Drawing, in the order of its steps.
+    void draw(const Screen& screen, const CursorOverlay& cursor, bool cursorOn, bool whole);
+    SDL_Surface* drawingTarget(SDL_Surface* surface, bool& whole);
+    void placePicture(const IndexedFrame& frame, const SDL_Surface* target, bool& whole);
+    // The cursor's cells where it is and where it was, and with them what changed since shown.
+    SourceArea cursorArea(const IndexedFrame& frame, const CursorOverlay& cursor) const;
+    SourceArea changedArea(const IndexedFrame& frame, const CursorOverlay& cursor) const;
+    void remember(const IndexedFrame& frame, const SourceArea& area);
+    SDL_Rect renderArea(const IndexedFrame& frame, const CursorOverlay* cursor, SDL_Surface* target,
+                        const SourceArea& area);
+    void drawBars(SDL_Surface* target) const;
+    void present(SDL_Surface* surface, SDL_Surface* target, bool whole, const SDL_Rect& changed);
+
+    const WindowOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_Surface* canvas_ = nullptr;  // 32-bit stand-in when the window's surface is not
+    void* x11Display_ = nullptr;     // set when the window is on X11
+    unsigned long x11Window_ = 0;
     const WallClock clock_;
     SteadyClock::time_point lastPoll_{};
     SteadyClock::time_point lastPresent_{};
+    SteadyClock::time_point noticeUntil_{};
+    bool noticeShown_ = false;
 
     picture::Scaler scaler_;
+    picture::PixelRect picture_;  // where the frame is shown in the surface
     std::uint32_t colours_[256] = {};
     const PaletteTable* palette_ = nullptr;
     std::uint32_t paletteFormat_ = 0;
@@ -124,49 +156,95 @@ class WindowHost final : public Host {
     CursorOverlay shownCursor_{};
     bool shownCursorOn_ = false;
     SteadyClock::time_point blinkStart_{};
-    std::vector<std::uint8_t> shown_;  // the indices last drawn, to find the rows that changed
-    int shownWidth_ = 0;
+    std::vector<std::uint8_t> shown_;  // the indices last drawn, to find what changed
+    int shownWidth_ = 0, shownHeight_ = 0;
 };
 
-WindowHost::WindowHost() {
+WindowHost::WindowHost(const WindowOptions& options) : options_(options) {
     // Keep the desktop's compositor, the screen saver, and SDL away from GL for the surface.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window's class (X11) and app id (Wayland) name the desktop entry, which is how
+    // docks and task bars find its icon and group it with its menu entry.
+    // SDL 2.26 reads these from the environment; a value the user set is kept.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", KORVANE_APP_ID, 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", KORVANE_APP_ID, 0);
     // Left to itself, SDL falls back to an invisible off-screen "window" when there is no
     // display, and the program would wait forever for keys nobody can type. Unless the user
     // chose a driver, only the desktop's own window systems are tried.
-    std::string where;
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const bool haveX11 = x11 && *x11, haveWayland = wayland && *wayland;
     if (!SDL_getenv("SDL_VIDEODRIVER")) {
-        std::string drivers;
-        for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
-            const char* value = SDL_getenv(variable);
-            if (!value || !*value) continue;
-            drivers += (drivers.empty() ? "" : ",") + std::string(driver);
-            where += std::string(where.empty() ? " (" : ", ") + variable + "=" + value;
-        }
-        if (drivers.empty()) throw HostError{"cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set"};
-        where += ")";
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        if (!haveX11 && !haveWayland)
+            throw HostError{"cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set"};
+        // SDL says only "x11 not available"; say which display and why, as X programs do.
+        if (haveX11 && !haveWayland)
+            if (const std::string problem = window::x11DisplayProblem(x11); !problem.empty()) throw HostError{problem};
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, haveX11 && haveWayland ? "x11,wayland" : haveX11 ? "x11" : "wayland");
     }
-    if (SDL_getenv("DISPLAY")) window::ignoreLateWakeUps();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw HostError{std::string("cannot open a window: ") + SDL_GetError() + where};
+    if (haveX11) window::installX11Handlers(x11);
+    // A busy X server can refuse a connection for a moment (its queue of new clients is
+    // full) just after another one was accepted: try again before giving up.
+    for (int attempt = 1; SDL_Init(SDL_INIT_VIDEO) != 0; ++attempt) {
+        if (attempt == 3) throw HostError{std::string("cannot open a window: ") + SDL_GetError()};
+        SDL_Delay(100);
+    }
+    if (haveX11) window::installX11Handlers(x11);
+    try {
+        openWindow();
+    } catch (...) {
+        SDL_Quit();
+        throw;
+    }
+}
+
+void WindowHost::openWindow() {
     SDL_Rect usable{0, 0, 640, 480};
     SDL_GetDisplayUsableBounds(0, &usable);
-    const int scale = picture::defaultWindowScale(usable.w, usable.h);
-    window_ = SDL_CreateWindow("Korvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
-        const std::string reason = SDL_GetError();
-        SDL_Quit();
-        throw HostError{"cannot open a window: " + reason};
-    }
+    int scale = picture::defaultWindowScale(usable.w, usable.h);
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                         (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window_ = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale, flags);
+    if (!window_) throw HostError{std::string("cannot open a window: ") + SDL_GetError()};
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    // Nothing but keys, text and the window's own events may wake a waiting program.
-    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_KEYUP,
-                        SDL_TEXTEDITING, SDL_KEYMAPCHANGED, SDL_CLIPBOARDUPDATE})
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        x11Display_ = info.info.x11.display;
+        x11Window_ = info.info.x11.window;
+    }
+    setIcon();
+    SDL_ShowWindow(window_);
+    // The frame is known once the window manager has put it on: make room for it.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!options_.fullscreen && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+        const int framed = picture::defaultWindowScale(usable.w, usable.h, left + right, top + bottom);
+        if (framed < scale) {
+            scale = framed;
+            SDL_SetWindowSize(window_, 320 * scale, 240 * scale);
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+    }
+    fullscreenChanged();
+    // Nothing but keys, text, presses and the window's own events may wake a waiting program.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_KEYUP, SDL_TEXTEDITING,
+                        SDL_KEYMAPCHANGED, SDL_CLIPBOARDUPDATE, SDL_FINGERMOTION, SDL_FINGERDOWN, SDL_FINGERUP})
         SDL_EventState(type, SDL_IGNORE);
     SDL_StartTextInput();
+}
+
+void WindowHost::setIcon() {
+    const std::vector<window::IconPicture> pictures = iconPictures();
+    // SDL sets one size; on X11 the property gets every size, so that nothing is scaled.
+    const window::IconPicture& one = pictures[1];
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(one.argb.data()), one.size,
+                                                               one.size, 32, one.size * 4, SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+    if (x11Display_) window::setX11Icon(x11Display_, x11Window_, pictures);
 }
 
 WindowHost::~WindowHost() {
@@ -184,20 +262,32 @@ void WindowHost::pump(KeyQueue& keys, const Screen& screen) {
 }
 
 void WindowHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) {
-    const std::uint64_t typedBefore = keys.typedCount();
+    const std::uint64_t typedBefore = keys.typedCount(), pressedBefore = keys.pressCount();
+    // SDL's queue is read again only when the wait brought something: every read costs calls
+    // into the X connection, and a blink alone brings nothing.
+    bool eventCame = true;
     for (;;) {
-        pollEvents(keys, screen);
+        if (eventCame) pollEvents(keys, screen);
+        endNoticeWhenDue();
         refresh(screen, false);
         if (keys.typedCount() != typedBefore) return;
-        int timeout = nextBlinkIn(screen);
+        // A press is looked at only where the program waits for the user.
+        if (!deadline && keys.pressCount() != pressedBefore) return;
+        int timeout = nextChangeIn(screen);
         if (deadline) {
             const int untilDeadline = clock_.millisecondsUntil(*deadline);
             if (untilDeadline == 0) return;
             timeout = timeout < 0 ? untilDeadline : std::min(timeout, untilDeadline);
         }
+        // A blink or a deadline with nothing else to do sleeps on the X connection itself.
+        if (timeout >= 0 && x11Display_ && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) &&
+            window::x11SleepUntilInput(x11Display_, timeout)) {
+            eventCame = false;
+            continue;
+        }
         SDL_Event event;
-        const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
-        if (got) handle(event, keys, screen);
+        eventCame = (timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout)) != 0;
+        if (eventCame) handle(event, keys, screen);
     }
 }
 
@@ -206,6 +296,7 @@ void WindowHost::pollEvents(KeyQueue& keys, const Screen& screen) {
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle(event, keys, screen);
+    endNoticeWhenDue();
 }
 
 void WindowHost::handle(const SDL_Event& event, KeyQueue& keys, const Screen& screen) {
@@ -216,6 +307,9 @@ void WindowHost::handle(const SDL_Event& event, KeyQueue& keys, const Screen& sc
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     throw ProgramExit{0};
+                case SDL_WINDOWEVENT_HIDDEN:
+                    windowHidden();
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:
                 case SDL_WINDOWEVENT_EXPOSED:
@@ -235,6 +329,9 @@ void WindowHost::handle(const SDL_Event& event, KeyQueue& keys, const Screen& sc
             for (char c : cp437FromUtf8(event.text.text))
                 keys.push(KeyValue::character(c));
             break;
+        case SDL_MOUSEBUTTONDOWN:
+            handlePress(event.button, keys);
+            break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             stale_ = true;
@@ -244,11 +341,19 @@ void WindowHost::handle(const SDL_Event& event, KeyQueue& keys, const Screen& sc
     }
 }
 
+void WindowHost::windowHidden() {
+    // A window destroyed from outside is first unmapped; SDL says no more than that. A closed
+    // window is a finished game, as the close button is.
+    if (x11Display_ && !window::x11WindowExists(x11Display_, x11Window_)) throw ProgramExit{0};
+}
+
 void WindowHost::handleKey(const SDL_KeyboardEvent& event, KeyQueue& keys, const Screen& screen) {
-    window::KeyPress press;
-    press.key = physicalKey(event.keysym, press.function);
+    window::KeyStroke press;
+    press.scancode = event.keysym.scancode;
+    press.sym = event.keysym.sym;
     press.ctrl = (event.keysym.mod & KMOD_CTRL) != 0;
     press.alt = (event.keysym.mod & KMOD_ALT) != 0;
+    press.numLock = (event.keysym.mod & KMOD_NUM) != 0;
     press.repeat = event.repeat != 0;
     const window::KeyMeaning meaning = window::translateKey(press);
     switch (meaning.command) {
@@ -261,27 +366,62 @@ void WindowHost::handleKey(const SDL_KeyboardEvent& event, KeyQueue& keys, const
         case window::WindowCommand::Screenshot:
             saveScreenshot(screen);
             break;
-        case window::WindowCommand::None:
+        case window::WindowCommand::Nothing:
             break;
     }
+}
+
+void WindowHost::handlePress(const SDL_MouseButtonEvent& event, KeyQueue& keys) {
+    // Touch arrives as the left button too.
+    if (event.button != SDL_BUTTON_LEFT || shownWidth_ == 0) return;
+    // Events are in the window's points; the picture is placed in the surface's pixels.
+    int width = 0, height = 0, pixelsWide = 0, pixelsHigh = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    SDL_GetWindowSizeInPixels(window_, &pixelsWide, &pixelsHigh);
+    if (width <= 0 || height <= 0) return;
+    const int x = static_cast<int>(static_cast<long>(event.x) * pixelsWide / width);
+    const int y = static_cast<int>(static_cast<long>(event.y) * pixelsHigh / height);
+    if (const auto at = picture::framePointAt(picture_, shownWidth_, shownHeight_, x, y))
+        keys.press(PointerPress{at->x, at->y});
 }
 
 void WindowHost::toggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    fullscreenChanged();
     stale_ = true;
 }
 
+void WindowHost::fullscreenChanged() {
+    // In fullscreen the pointer would sit over the picture; presses still arrive.
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
+}
+
 void WindowHost::saveScreenshot(const Screen& screen) {
-    // A screenshot that cannot be written is reported; it does not end the game.
+    // A screenshot that cannot be written is reported; it does not end the game. Said in the
+    // title, as a program started from the menu has nobody reading its output.
     try {
-        const std::string name = freshScreenshotName();
-        writeScreenshot(name, screen);
-        std::printf("%s\n", name.c_str());
+        const std::string path = saveScreenshotIn(window::picturesFolder(SDL_getenv), screen);
+        std::printf("%s\n", path.c_str());
         std::fflush(stdout);
+        showNotice("screenshot saved as " + path);
     } catch (const HostError& e) {
         std::fprintf(stderr, "korvane: %s\n", e.message.c_str());
+        showNotice("screenshot failed: " + e.message);
     }
+}
+
+void WindowHost::showNotice(const std::string& text) {
+    SDL_SetWindowTitle(window_, (std::string(Title) + " - " + text).c_str());
+    noticeUntil_ = SteadyClock::now() + NoticePeriod;
+    noticeShown_ = true;
+}
+
+void WindowHost::endNoticeWhenDue() {
+    if (!noticeShown_ || SteadyClock::now() < noticeUntil_) return;
+    SDL_SetWindowTitle(window_, Title);
+    noticeShown_ = false;
 }
 
 bool WindowHost::cursorShown(const CursorOverlay& cursor, SteadyClock::time_point at) const {
@@ -290,21 +430,26 @@ bool WindowHost::cursorShown(const CursorOverlay& cursor, SteadyClock::time_poin
     return ((at - blinkStart_) / BlinkPeriod) % 2 == 0;
 }
 
-int WindowHost::nextBlinkIn(const Screen& screen) const {
+int WindowHost::nextChangeIn(const Screen& screen) const {
+    const auto at = SteadyClock::now();
+    int next = -1;
     const CursorOverlay cursor = screen.cursor();
-    if (!cursor.visible || !cursor.blinks) return -1;
-    const auto since = SteadyClock::now() - blinkStart_;
-    const auto next = (since / BlinkPeriod + 1) * BlinkPeriod;
-    return static_cast<int>(std::chrono::ceil<milliseconds>(next - since).count());
+    if (cursor.visible && cursor.blinks) {
+        const auto since = at - blinkStart_;
+        const auto flip = (since / BlinkPeriod + 1) * BlinkPeriod;
+        next = static_cast<int>(std::chrono::ceil<milliseconds>(flip - since).count());
+    }
+    if (noticeShown_) {
+        const int end = static_cast<int>(std::max<long>(0, std::chrono::ceil<milliseconds>(noticeUntil_ - at).count()));
+        next = next < 0 ? end : std::min(next, end);
+    }
+    return next;
 }
 
 void WindowHost::refresh(const Screen& screen, bool busy) {
     const auto at = SteadyClock::now();
     const CursorOverlay cursor = screen.cursor();
-    const bool moved = cursor.visible != shownCursor_.visible || cursor.x != shownCursor_.x ||
-                       cursor.y != shownCursor_.y || cursor.width != shownCursor_.width ||
-                       cursor.height != shownCursor_.height || cursor.colour != shownCursor_.colour;
-    const bool changed = screen.version() != shownVersion_ || moved;
+    const bool changed = screen.version() != shownVersion_ || !sameCursor(cursor, shownCursor_);
     if (changed || stale_) {
         if (busy && !stale_ && at - lastPresent_ < FramePeriod) return;
         // A cursor that moved or a picture that changed shows the cursor at once, as typing does.
@@ -316,22 +461,42 @@ void WindowHost::refresh(const Screen& screen, bool busy) {
     if (on != shownCursorOn_) draw(screen, cursor, on, false);
 }
 
+// What changed (or everything), converted and scaled for only those rows, the cursor drawn
+// in, then only that part handed to the window system.
 void WindowHost::draw(const Screen& screen, const CursorOverlay& cursor, bool cursorOn, bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;  // minimised, or the window is being resized; an expose follows
+    SDL_Surface* target = drawingTarget(surface, whole);
+    if (!target) return;
     const IndexedFrame frame = screen.frame();
-    const picture::PixelRect area = picture::letterbox(surface->w, surface->h);
+    placePicture(frame, target, whole);
+    SourceArea area{0, 0, frame.width, frame.height};
+    // A blink, or a cursor that moved over an unchanged picture, touches the cursor's cells only.
+    if (!whole) area = screen.version() == shownVersion_ ? cursorArea(frame, cursor) : changedArea(frame, cursor);
+    remember(frame, whole ? SourceArea{0, 0, frame.width, frame.height} : area);
 
-    SDL_Surface* target = surface;
-    if (surface->format->BytesPerPixel != 4) {
-        if (!canvas_ || canvas_->w != surface->w || canvas_->h != surface->h) {
-            if (canvas_) SDL_FreeSurface(canvas_);
-            canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
-            if (!canvas_) return;
-            whole = true;
-        }
-        target = canvas_;
+    if (whole) drawBars(target);
+    const SDL_Rect changed = renderArea(frame, cursorOn ? &cursor : nullptr, target, area);
+    present(surface, target, whole, changed);
+
+    lastPresent_ = SteadyClock::now();
+    stale_ = false;
+    shownVersion_ = screen.version();
+    shownCursor_ = cursor;
+    shownCursorOn_ = cursorOn;
+}
+
+SDL_Surface* WindowHost::drawingTarget(SDL_Surface* surface, bool& whole) {
+    if (surface->format->BytesPerPixel == 4) return surface;
+    if (!canvas_ || canvas_->w != surface->w || canvas_->h != surface->h) {
+        if (canvas_) SDL_FreeSurface(canvas_);
+        canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+        whole = true;
     }
+    return canvas_;
+}
+
+void WindowHost::placePicture(const IndexedFrame& frame, const SDL_Surface* target, bool& whole) {
     if (frame.palette != palette_ || target->format->format != paletteFormat_) {
         palette_ = frame.palette;
         paletteFormat_ = target->format->format;
@@ -341,76 +506,97 @@ void WindowHost::draw(const Screen& screen, const CursorOverlay& cursor, bool cu
         }
         whole = true;
     }
-    if (scaler_.targetWidth() != area.width || scaler_.targetHeight() != area.height) whole = true;
-    const std::size_t size = static_cast<std::size_t>(frame.width) * frame.height;
-    if (frame.width != shownWidth_ || shown_.size() != size) whole = true;
-    scaler_.configure(frame.width, frame.height, area.width, area.height);
+    const picture::PixelRect place =
+        picture::placePicture(options_.fit, frame.width, frame.height, target->w, target->h);
+    if (!(place == picture_) || frame.width != shownWidth_ || frame.height != shownHeight_) whole = true;
+    picture_ = place;
+    scaler_.configure(frame.width, frame.height, place.width, place.height);
+}
 
-    // The source rows to draw again: all of them, or those that changed since last shown and
-    // those of the cursor, where it is and where it was.
-    int y0 = 0, y1 = frame.height;
-    if (!whole) {
-        y0 = frame.height;
-        y1 = 0;
-        for (int y = 0; y < frame.height; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * frame.width;
-            if (std::memcmp(frame.indices + row, shown_.data() + row, static_cast<std::size_t>(frame.width)) != 0) {
-                y0 = std::min(y0, y);
-                y1 = y + 1;
-            }
-        }
-        for (const CursorOverlay* c : {&cursor, static_cast<const CursorOverlay*>(&shownCursor_)}) {
-            if (!c->visible) continue;
-            y0 = std::min(y0, c->y);
-            y1 = std::max(y1, c->y + c->height);
-        }
-        y0 = std::max(y0, 0);
-        y1 = std::min(y1, frame.height);
-    }
-    shown_.assign(frame.indices, frame.indices + size);
+void WindowHost::remember(const IndexedFrame& frame, const SourceArea& area) {
+    const auto size = static_cast<std::size_t>(frame.width) * frame.height;
+    if (shown_.size() != size) shown_.assign(size, 0);
     shownWidth_ = frame.width;
-
-    int first = 0, last = area.height - 1;
-    if (y1 > y0) {
-        scaler_.scaleRows(frame.indices, colours_, cursorOn ? &cursor : nullptr, y0, y1);
-        if (!whole) scaler_.outputRowsFor(y0, y1, first, last);
-    } else {
-        first = 0;
-        last = -1;
+    shownHeight_ = frame.height;
+    // Outside the area nothing changed, so only the area is copied.
+    if (area.empty()) return;
+    for (int y = area.y0; y < area.y1; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * frame.width + area.x0;
+        std::memcpy(shown_.data() + at, frame.indices + at, static_cast<std::size_t>(area.x1 - area.x0));
     }
+}
 
+SourceArea WindowHost::cursorArea(const IndexedFrame& frame, const CursorOverlay& cursor) const {
+    SourceArea area;
+    for (const CursorOverlay* c : {&cursor, &shownCursor_})
+        if (c->visible) area.add(c->x, c->y, c->x + c->width, c->y + c->height);
+    area.x0 = std::max(area.x0, 0);
+    area.y0 = std::max(area.y0, 0);
+    area.x1 = std::min(area.x1, frame.width);
+    area.y1 = std::min(area.y1, frame.height);
+    return area;
+}
+
+SourceArea WindowHost::changedArea(const IndexedFrame& frame, const CursorOverlay& cursor) const {
+    SourceArea area = cursorArea(frame, cursor);
+    const auto w = static_cast<std::size_t>(frame.width);
+    for (int y = 0; y < frame.height; ++y) {
+        const std::uint8_t* now = frame.indices + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* before = shown_.data() + static_cast<std::size_t>(y) * w;
+        if (std::memcmp(now, before, w) == 0) continue;
+        int x0 = 0, x1 = frame.width;
+        while (now[x0] == before[x0])
+            ++x0;
+        while (now[x1 - 1] == before[x1 - 1])
+            --x1;
+        area.add(x0, y, x1, y + 1);
+    }
+    return area;
+}
+
+SDL_Rect WindowHost::renderArea(const IndexedFrame& frame, const CursorOverlay* cursor, SDL_Surface* target,
+                                const SourceArea& area) {
+    if (area.empty()) return {0, 0, 0, 0};
+    int top = 0, bottom = -1, left = 0, right = -1;
+    scaler_.outputRowsFor(area.y0, area.y1, top, bottom);
+    scaler_.outputColumnsFor(area.x0, area.x1, left, right);
+    if (bottom < top || right < left) return {0, 0, 0, 0};
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    auto* pixels = static_cast<std::uint32_t*>(target->pixels);
+    const int pitch = target->pitch / 4;
+    scaler_.render(frame.indices, colours_, cursor,
+                   pixels + static_cast<std::ptrdiff_t>(picture_.y) * pitch + picture_.x, pitch, top, bottom + 1, left,
+                   right + 1);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    return {picture_.x + left, picture_.y + top, right - left + 1, bottom - top + 1};
+}
+
+void WindowHost::drawBars(SDL_Surface* target) const {
+    const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    const picture::PixelRect& p = picture_;
+    const SDL_Rect bars[4] = {{0, 0, target->w, p.y},
+                              {0, p.y + p.height, target->w, target->h - p.y - p.height},
+                              {0, p.y, p.x, p.height},
+                              {p.x + p.width, p.y, target->w - p.x - p.width, p.height}};
+    SDL_FillRects(target, bars, 4, black);
+}
+
+void WindowHost::present(SDL_Surface* surface, SDL_Surface* target, bool whole, const SDL_Rect& changed) {
     if (whole) {
-        const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
-        const SDL_Rect bars[4] = {{0, 0, target->w, area.y},
-                                  {0, area.y + area.height, target->w, target->h - area.y - area.height},
-                                  {0, area.y, area.x, area.height},
-                                  {area.x + area.width, area.y, target->w - area.x - area.width, area.height}};
-        SDL_FillRects(target, bars, 4, black);
-    }
-    if (last >= first) {
-        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-        auto* pixels = static_cast<std::uint32_t*>(target->pixels);
-        const int pitch = target->pitch / 4;
-        scaler_.compose(pixels + static_cast<std::ptrdiff_t>(area.y) * pitch + area.x, pitch, first, last + 1);
-        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    }
-
-    if (target != surface) SDL_BlitSurface(canvas_, nullptr, surface, nullptr);
-    if (whole) {
+        if (target != surface) SDL_BlitSurface(target, nullptr, surface, nullptr);
         SDL_UpdateWindowSurface(window_);
-    } else if (last >= first) {
-        const SDL_Rect rows{area.x, area.y + first, area.width, last - first + 1};
-        SDL_UpdateWindowSurfaceRects(window_, &rows, 1);
+        return;
     }
-    lastPresent_ = SteadyClock::now();
-    stale_ = false;
-    shownVersion_ = screen.version();
-    shownCursor_ = cursor;
-    shownCursorOn_ = cursorOn;
+    if (changed.w <= 0 || changed.h <= 0) return;
+    if (target != surface) {
+        SDL_Rect to = changed;
+        SDL_BlitSurface(target, &changed, surface, &to);
+    }
+    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 
 }  // namespace
 
-std::unique_ptr<Host> makeWindowHost() { return std::make_unique<WindowHost>(); }
+std::unique_ptr<Host> makeWindowHost(const WindowOptions& options) { return std::make_unique<WindowHost>(options); }
 
 }  // namespace korvane

@@ -38,16 +38,79 @@ TEST(Letterbox, FitsTheLargestCentredFourByThreePicture) {
     }
 }
 
-TEST(DefaultWindowScale, IsTheLargestMultipleThatFitsUpToFour) {
+TEST(DefaultWindowScale, IsTheLargestMultipleThatFitsWithTheFrameAndHasNoUpperBound) {
     const struct {
-        int width, height, expected;
+        int width, height, frameWidth, frameHeight, expected;
     } cases[] = {
-        {1024, 768, 3}, {1920, 1080, 4}, {3840, 2160, 4}, {1280, 960, 4}, {1279, 960, 3},
-        {1280, 959, 3}, {1366, 728, 3},  {640, 480, 2},   {320, 240, 1},  {200, 100, 1},
+        {1024, 768, 0, 0, 3},  {1920, 1080, 0, 0, 4}, {3840, 2160, 0, 0, 9},  {7680, 4320, 0, 0, 18},
+        {1280, 960, 0, 0, 4},  {1279, 960, 0, 0, 3},  {1280, 959, 0, 0, 3},   {1366, 728, 0, 0, 3},
+        {640, 480, 0, 0, 2},   {320, 240, 0, 0, 1},   {200, 100, 0, 0, 1},    {1024, 768, 10, 48, 3},
+        {1024, 768, 0, 49, 2}, {1024, 740, 2, 28, 2}, {1920, 1050, 4, 30, 4}, {3840, 2130, 4, 30, 8},
+        {1280, 990, 0, 30, 4},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(defaultWindowScale(c.width, c.height), c.expected) << c.width << "x" << c.height;
+        EXPECT_EQ(defaultWindowScale(c.width, c.height, c.frameWidth, c.frameHeight), c.expected)
+            << c.width << "x" << c.height << " with a frame of " << c.frameWidth << "x" << c.frameHeight;
     }
+}
+
+TEST(PlacePicture, ExactPixelsAreWholeNumbersCentredAndSharpIsTheLetterbox) {
+    const struct {
+        const char* name;
+        Fit fit;
+        int frameWidth, frameHeight, width, height;
+        PixelRect expected;
+    } cases[] = {
+        {"sharp is the letterbox", Fit::Sharp, 320, 200, 1000, 600, {100, 0, 800, 600}},
+        {"5:6 where it fits", Fit::Exact, 320, 200, 1600, 1200, {0, 0, 1600, 1200}},
+        {"5:6 with bars", Fit::Exact, 320, 200, 1920, 1200, {160, 0, 1600, 1200}},
+        {"10:12 on a large screen", Fit::Exact, 320, 200, 3840, 2400, {320, 0, 3200, 2400}},
+        {"square when 5:6 does not fit", Fit::Exact, 320, 200, 1920, 1080, {160, 40, 1600, 1000}},
+        {"square 3 in 960 x 720", Fit::Exact, 320, 200, 960, 720, {0, 60, 960, 600}},
+        {"text mode square", Fit::Exact, 640, 400, 1920, 1080, {320, 140, 1280, 800}},
+        {"text mode 2 in 1280 x 960", Fit::Exact, 640, 400, 1280, 960, {0, 80, 1280, 800}},
+        {"one to one", Fit::Exact, 320, 200, 400, 300, {40, 50, 320, 200}},
+        {"too small falls back to sharp", Fit::Exact, 320, 200, 300, 200, {16, 0, 267, 200}},
+    };
+    for (const auto& c : cases) {
+        const PixelRect r = placePicture(c.fit, c.frameWidth, c.frameHeight, c.width, c.height);
+        EXPECT_EQ(r, c.expected) << c.name << ": got " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    }
+}
+
+TEST(FramePointAt, InvertsTheScalingOfEveryPictureAndIgnoresTheBars) {
+    const PixelRect sharp = letterbox(1000, 600);  // 800 x 600 at x 100
+    const PixelRect exact{160, 40, 1600, 1000};    // 5 x 5 display pixels a pixel
+    const PixelRect odd = letterbox(1001, 751);    // 1001 x 751: not a whole multiple
+    const struct {
+        const char* name;
+        PixelRect picture;
+        int frameWidth, frameHeight, x, y;
+        std::optional<FramePoint> expected;
+    } cases[] = {
+        {"top-left pixel", sharp, 320, 200, 100, 0, FramePoint{0, 0}},
+        {"bottom-right pixel", sharp, 320, 200, 899, 599, FramePoint{319, 199}},
+        {"left bar", sharp, 320, 200, 99, 300, std::nullopt},
+        {"right bar", sharp, 320, 200, 900, 300, std::nullopt},
+        {"above the window", sharp, 320, 200, 500, -1, std::nullopt},
+        {"below the picture", sharp, 320, 200, 500, 600, std::nullopt},
+        {"a board cell's centre", sharp, 320, 200, 100 + 105 * 800 / 320, 87 * 600 / 200, FramePoint{105, 87}},
+        {"text mode", sharp, 640, 400, 100 + 400, 300, FramePoint{320, 200}},
+        {"exact, first pixel's last display pixel", exact, 320, 200, 164, 44, FramePoint{0, 0}},
+        {"exact, second pixel", exact, 320, 200, 165, 45, FramePoint{1, 1}},
+        {"exact, top bar", exact, 320, 200, 500, 39, std::nullopt},
+        {"exact, last pixel", exact, 320, 200, 1759, 1039, FramePoint{319, 199}},
+        {"not a whole multiple, last", odd, 320, 200, 1000, 750, FramePoint{319, 199}},
+        {"no picture", PixelRect{}, 320, 200, 0, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = framePointAt(c.picture, c.frameWidth, c.frameHeight, c.x, c.y);
+        EXPECT_EQ(got, c.expected) << c.name << ": got "
+                                   << (got ? std::to_string(got->x) + "," + std::to_string(got->y) : "nothing");
+    }
+    // Every display pixel of a whole-multiple picture maps to the frame pixel the scaler drew there.
+    for (int x = 0; x < 1600; ++x)
+        ASSERT_EQ(framePointAt(exact, 320, 200, 160 + x, 40)->x, x / 5) << x;
 }
 
 // How much of each source pixel an axis shows, in 256ths of an output pixel.
@@ -205,6 +268,67 @@ TEST_F(ScalerFixture, CursorIsDrawnOverItsRowsOnlyAndAPartialRedrawMatchesAWhole
     withCursor.scaleRows(picture.data(), colours, nullptr, cursor.y, cursor.y + cursor.height);
     withCursor.compose(redrawn.data(), tw, first, last + 1);
     EXPECT_EQ(redrawn, before);
+}
+
+TEST_F(ScalerFixture, RenderInOnePassMatchesTheTwoPassesForAnyRowsAndSizes) {
+    const int w = 16, h = 10;
+    std::vector<std::uint8_t> picture(w * h);
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<std::uint8_t>((i * 5) % 11);
+    CursorOverlay cursor;
+    cursor.visible = true;
+    cursor.x = 3;
+    cursor.y = 4;
+    cursor.width = 5;
+    cursor.height = 2;
+    cursor.colour = 15;
+    // x0, x1: the output columns asked for; -1 for all of them.
+    const struct {
+        int tw, th, y0, y1, x0, x1;
+    } cases[] = {{40, 30, 0, 30, -1, -1}, {40, 30, 11, 19, -1, -1}, {64, 40, 7, 8, -1, -1},  {37, 23, 0, 23, -1, -1},
+                 {16, 10, 2, 9, -1, -1},  {8, 5, 0, 5, -1, -1},     {5, 3, 0, 3, -1, -1},    {48, 60, 59, 60, -1, -1},
+                 {40, 30, 0, 30, 9, 23},  {64, 40, 7, 20, 1, 2},    {37, 23, 3, 12, 17, 37}, {48, 60, 0, 60, 0, 5},
+                 {5, 3, 0, 3, 1, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tw) + "x" + std::to_string(c.th) + " rows " + std::to_string(c.y0) + "-" +
+                     std::to_string(c.y1) + " columns " + std::to_string(c.x0) + "-" + std::to_string(c.x1));
+        Scaler twoPasses, onePass;
+        const auto expected = render(twoPasses, picture, w, h, c.tw, c.th, &cursor);
+        onePass.configure(w, h, c.tw, c.th);
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(c.tw) * c.th, 0xDEADBEEF);
+        const bool allColumns = c.x0 < 0;
+        if (allColumns)
+            onePass.render(picture.data(), colours, &cursor, out.data(), c.tw, c.y0, c.y1);
+        else
+            onePass.render(picture.data(), colours, &cursor, out.data(), c.tw, c.y0, c.y1, c.x0, c.x1);
+        // Where an output row mixes more than two source rows, whole rows may be drawn;
+        // otherwise exactly what was asked.
+        const bool wholeRows = allColumns || !axisTaps(h, c.th).atMostTwo;
+        for (int y = 0; y < c.th; ++y) {
+            for (int x = 0; x < c.tw; ++x) {
+                const bool rowAsked = y >= c.y0 && y < c.y1;
+                const bool asked = rowAsked && (allColumns || (x >= c.x0 && x < c.x1));
+                const std::uint32_t got = out[y * c.tw + x];
+                if (asked || (rowAsked && wholeRows && got != 0xDEADBEEF))
+                    ASSERT_EQ(got, expected[y * c.tw + x]) << x << "," << y;
+                else
+                    ASSERT_EQ(got, 0xDEADBEEF) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(ScalerFixture, OutputColumnsForAreTheColumnsThatShowTheSourceColumns) {
+    Scaler scaler;
+    scaler.configure(320, 200, 1000, 750);
+    int first = 0, last = 0;
+    scaler.outputColumnsFor(0, 1, first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 3);  // 3.125 output pixels a source pixel: the fourth is blended
+    scaler.outputColumnsFor(319, 320, first, last);
+    EXPECT_EQ(last, 999);
+    scaler.outputColumnsFor(5, 5, first, last);
+    EXPECT_LT(last, first);
 }
 
 }  // namespace

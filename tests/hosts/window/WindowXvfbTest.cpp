@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "XvfbSession.h"
@@ -91,11 +92,19 @@ class WindowOnXvfb : public ::testing::Test {
 
     std::string display() const { return server_->display(); }
 
-    void start() {
-        auto env = xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
+    // Screenshots go to the test's folder unless `environment` names another.
+    void start(const std::vector<std::string>& options = {}, const std::vector<std::string>& environment = {}) {
+        auto env = xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "XDG_PICTURES_DIR"});
         env.push_back("DISPLAY=" + display());
-        program_ = xvfb::spawn({KORVANE_BINARY, "--display", "window"}, env, folder_, folder_ + "/out.txt",
-                               folder_ + "/err.txt");
+        env.push_back("XDG_PICTURES_DIR=" + folder_);
+        for (const std::string& entry : environment) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+            env.push_back(entry);
+        }
+        std::vector<std::string> argv{KORVANE_BINARY, "--display", "window"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        program_ = xvfb::spawn(argv, env, folder_, folder_ + "/out.txt", folder_ + "/err.txt");
         ASSERT_GT(program_.pid, 0);
         window_ = xvfb::findWindow(program_.pid, 10);
         ASSERT_NE(window_, 0u) << "no window appeared; stderr: " << read("err.txt");
@@ -150,6 +159,34 @@ class WindowOnXvfb : public ::testing::Test {
         ASSERT_TRUE(status.has_value()) << "korvane did not end when its window was closed";
         EXPECT_EQ(*status, 0);
         EXPECT_EQ(read("err.txt"), "");
+    }
+
+    std::string xprop(const std::string& properties) const {
+        return xvfb::run("DISPLAY=" + display() + " xprop -id " + std::to_string(window_) + " " + properties + " 2>&1");
+    }
+
+    // The path F12 printed on stdout after the `count` before it, waiting for it.
+    std::string nextScreenshot(std::size_t count) {
+        for (int i = 0; i < 200; ++i) {
+            std::istringstream lines(read("out.txt"));
+            std::vector<std::string> names;
+            for (std::string line; std::getline(lines, line);)
+                names.push_back(line);
+            if (names.size() > count) return names[count];
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+
+    // The window's title, waiting until it holds `part`.
+    std::string titleWith(const std::string& part) const {
+        std::string title;
+        for (int i = 0; i < 100; ++i) {
+            title = xprop("_NET_WM_NAME");
+            if (title.find(part) != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return title;
     }
 
     static inline std::string missing_;
@@ -222,7 +259,7 @@ TEST_F(WindowOnXvfb, ShowsTheTitleAndTheLegendAsFourByThreeAndEndsWhenClosed) {
     // Just left of the picture there is nothing: the text starts at the picture's edge.
     EXPECT_GT(tally(c, {wideBlue.x0, wideBlue.y0, wideBlue.x0 + 10, wideBlue.y1}, 0x0000AA).exact, 0);
 
-    // F12 writes an indexed screenshot into the current folder and names it on stdout.
+    // F12 writes an indexed screenshot into the pictures folder and names it on stdout.
     xdo("key F12");
     std::string name;
     for (int i = 0; i < 200 && name.empty(); ++i) {
@@ -232,8 +269,9 @@ TEST_F(WindowOnXvfb, ShowsTheTitleAndTheLegendAsFourByThreeAndEndsWhenClosed) {
     ASSERT_FALSE(name.empty()) << "no screenshot name on stdout";
     ASSERT_EQ(name.back(), '\n');
     name.pop_back();
-    EXPECT_EQ(name.rfind("korvane-", 0), 0u) << name;
-    const IndexedImage shot = readIndexedPng(folder_ + "/" + name);
+    EXPECT_EQ(name.rfind(folder_ + "/korvane-", 0), 0u) << name;
+    const IndexedImage shot = readIndexedPng(name);
+    EXPECT_EQ(shot.aspect, ScreenPixelAspect) << "the pHYs chunk gives the pixels' 4:3 shape";
     EXPECT_EQ(shot.width, 320);
     EXPECT_EQ(shot.height, 200);
     int blueIndices = 0;
@@ -250,6 +288,175 @@ TEST_F(WindowOnXvfb, ClosingTheWindowDuringThePauseEndsWithStatusZero) {
     const Region logo = inFrame(640, 400, 0, 16, 512, 176);
     captureWhen([&](const xvfb::Capture& s) { return tally(s, logo, 0xAA0000).exact > 2000; });
     closeAndExpectStatusZero();
+}
+
+TEST_F(WindowOnXvfb, TiesItselfToItsDesktopEntryByClassAndIcon) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string id = KORVANE_APP_ID;
+    EXPECT_NE(xprop("WM_CLASS").find("= \"" + id + "\", \"" + id + "\""), std::string::npos) << xprop("WM_CLASS");
+    const std::string icon = xprop("_NET_WM_ICON");
+    for (const char* size : {"Icon (16 x 16)", "Icon (32 x 32)", "Icon (48 x 48)", "Icon (64 x 64)"})
+        EXPECT_NE(icon.find(size), std::string::npos) << size << " missing from " << icon.substr(0, 200);
+    closeAndExpectStatusZero();
+}
+
+// The keypad with NumLock off (as Xvfb starts) is the PC's cursor keys, and keypad Enter is
+// Enter: the game reaches the same board as with the arrow keys, placing a disc included.
+TEST_F(WindowOnXvfb, KeypadKeysWithNumLockOffAreTheArrowsAndEnter) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    xdo("key --delay 60 space 2 9 Return 1 2 Return 2 KP_Left KP_Up KP_Down KP_Right KP_Left KP_Down KP_Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdo("key F12");
+    const std::string shot = nextScreenshot(0);
+    ASSERT_FALSE(shot.empty()) << "no screenshot; stderr: " << read("err.txt");
+    std::ofstream(folder_ + "/arrows.keys")
+        << "Space \"2\" \"9\" Enter \"12\" Enter \"2\" Left Up Down Right Left Down Enter\n"
+           "shot arrows.png Q\n";
+    int status = 0;
+    xvfb::run("cd " + folder_ + " && " + KORVANE_BINARY + " --display headless --keys arrows.keys", &status);
+    ASSERT_EQ(status, 0);
+    const IndexedImage window = readIndexedPng(shot), headless = readIndexedPng(folder_ + "/arrows.png");
+    EXPECT_EQ(window.indices, headless.indices) << "the keypad gave another board than the arrow keys";
+    closeAndExpectStatusZero();
+}
+
+TEST_F(WindowOnXvfb, ScreenshotsSayInTheTitleWhereTheyWentOrWhyTheyFailed) {
+    const std::string shots = folder_ + "/Bilder";
+    std::filesystem::create_directory(shots);
+    // /proc is a folder where nobody, not even root, can make a file.
+    std::ofstream(folder_ + "/user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << shots << "\"\n";
+    ASSERT_NO_FATAL_FAILURE(start({}, {"XDG_CONFIG_HOME=" + folder_, "XDG_PICTURES_DIR="}));
+    xdo("key F12");
+    const std::string shot = nextScreenshot(0);
+    ASSERT_EQ(shot.rfind(shots + "/korvane-", 0), 0u) << shot << "; stderr: " << read("err.txt");
+    EXPECT_NE(titleWith(shot).find("saved as " + shot), std::string::npos) << titleWith(shot);
+    EXPECT_EQ(readIndexedPng(shot).width, 640);
+    // A few seconds later the title is the game's name again.
+    std::string title;
+    for (int i = 0; i < 80 && title.find("\"Korvane\"") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        title = xprop("_NET_WM_NAME");
+    }
+    EXPECT_NE(title.find("= \"Korvane\""), std::string::npos) << title;
+    closeAndExpectStatusZero();
+
+    ASSERT_NO_FATAL_FAILURE(start({}, {"XDG_PICTURES_DIR=/proc"}));
+    xdo("key F12");
+    EXPECT_NE(titleWith("failed").find("screenshot failed: cannot write /proc/korvane-"), std::string::npos)
+        << titleWith("failed");
+    ASSERT_TRUE(xvfb::closeWindow(display(), window_));
+    EXPECT_EQ(program_.waitExit(10), std::optional<int>(0));
+    const std::string err = read("err.txt");
+    EXPECT_EQ(err.rfind("korvane: cannot write /proc/korvane-", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// In fullscreen on 1024 x 768 with exact pixels, 320 x 200 gets 3 x 3 display pixels a pixel
+// (5 x 6 would need 1600 x 1200): 960 x 600, centred between black bars, no blended pixel.
+TEST_F(WindowOnXvfb, FullscreenWithExactPixelsGivesWholeNumbersBetweenBars) {
+    // Fullscreen is the window manager's to grant: with none, the window is made as large.
+    xvfb::Process manager;
+    if (xvfb::haveTool("openbox")) {
+        manager = xvfb::spawn({"openbox"}, xvfb::environmentWithout({}), "/");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_NO_FATAL_FAILURE(start({"--fullscreen", "--picture", "exact"}));
+    if (manager.pid <= 0) xdo("windowmove --sync " + std::to_string(window_) + " 0 0 windowsize --sync %1 1024 768");
+    xdo("key --delay 40 space 2");
+    const Region blueText{32 + 0, 84 + 8 * 3, 32 + 64 * 3, 84 + 16 * 3};  // "1 = BLUE", row 2
+    const xvfb::Capture c =
+        captureWhen([&](const xvfb::Capture& s) { return tally(s, blueText, 0x0000AA).exact > 300; });
+    geometry_ = xvfb::windowGeometry(window_);
+    EXPECT_EQ(geometry_.width, ScreenWidth);
+    EXPECT_EQ(geometry_.height, ScreenHeight);
+    const Tally blue = tally(c, blueText, 0x0000AA);
+    EXPECT_GT(blue.exact, 300) << describe(blue);
+    EXPECT_EQ(blue.shade + blue.foreign, 0) << describe(blue);
+    EXPECT_EQ(blue.exact % 9, 0) << "every pixel is 3 x 3: " << describe(blue);
+    for (const Region bar : {Region{0, 0, ScreenWidth, 84}, Region{0, 684, ScreenWidth, ScreenHeight},
+                             Region{0, 84, 32, 684}, Region{992, 84, ScreenWidth, 684}})
+        EXPECT_EQ(tally(c, bar, 0).black, (bar.x1 - bar.x0) * (bar.y1 - bar.y0));
+    // "1" of "1 = BLUE" starts in the picture's first columns: 3 x 3 blocks from x = 32.
+    EXPECT_GT(tally(c, {32, blueText.y0, 32 + 24, blueText.y1}, 0x0000AA).exact, 0);
+    closeAndExpectStatusZero();
+    manager.kill();
+}
+
+// However and whenever the window is closed, by the window manager's close button or by
+// destroying it, the game ends with status 0 and says nothing; under load, many times over.
+TEST_F(WindowOnXvfb, ClosingAlwaysEndsWithStatusZeroUnderLoad) {
+    const char* roundsText = std::getenv("KORVANE_CLOSE_ROUNDS");
+    const int rounds = roundsText ? std::atoi(roundsText) : 200;
+    std::vector<xvfb::Process> load;
+    for (int i = 0; i < 2; ++i)
+        load.push_back(xvfb::spawn({"sh", "-c", "while :; do :; done"}, xvfb::environmentWithout({}), "/"));
+    int failures = 0;
+    for (int round = 0; round < rounds && failures < 5; ++round) {
+        ASSERT_NO_FATAL_FAILURE(start());
+        // A spread of moments: the first frame, the blinking pause, the video type.
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 5 * 60));
+        if (round % 3 == 2) xdo("key --window " + std::to_string(window_) + " space");
+        const bool destroy = round % 2 == 1;
+        if (destroy)
+            xvfb::destroyWindow(display(), window_);
+        else
+            xvfb::closeWindow(display(), window_);
+        const std::optional<int> status = program_.waitExit(10);
+        const std::string err = read("err.txt");
+        if (status != std::optional<int>(0) || !err.empty()) {
+            ++failures;
+            ADD_FAILURE() << "round " << round << (destroy ? " (destroyed)" : " (closed)") << ": status "
+                          << (status ? std::to_string(*status) : "none") << ", stderr: " << err;
+        }
+        program_.kill();
+    }
+    for (xvfb::Process& p : load)
+        p.kill();
+}
+
+TEST(WindowServerLost, EndsWithOneLineAndStatusOneWithinASecond) {
+    if (!xvfb::haveTool("Xvfb") || !xvfb::haveTool("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    auto server = std::make_unique<xvfb::Server>(640, 480);
+    ASSERT_TRUE(server->running());
+    auto env = xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
+    env.push_back("DISPLAY=" + server->display());
+    char name[] = "/tmp/korvane-window-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    xvfb::Process p = xvfb::spawn({KORVANE_BINARY, "--display", "window"}, env, folder, {}, folder + "/err.txt");
+    setenv("DISPLAY", server->display().c_str(), 1);
+    ASSERT_NE(xvfb::findWindow(p.pid, 10), 0u);
+    const std::string display = server->display();
+    server.reset();  // the X server goes away under the waiting game
+    const auto before = std::chrono::steady_clock::now();
+    const std::optional<int> status = p.waitExit(5);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    std::ifstream in(folder + "/err.txt");
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(folder);
+    p.kill();
+    ASSERT_TRUE(status.has_value()) << "still running after the X server ended";
+    EXPECT_EQ(*status, 1);
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(err, "korvane: lost the connection to the X server " + display + "\n");
+}
+
+TEST(WindowWithoutDisplay, NamesTheDisplayThatCannotBeOpenedAndWhy) {
+    char name[] = "/tmp/korvane-window-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    auto env = xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
+    env.push_back("DISPLAY=:987");
+    xvfb::Process p = xvfb::spawn({KORVANE_BINARY}, env, folder, {}, folder + "/err.txt");
+    const std::optional<int> status = p.waitExit(10);
+    std::ifstream in(folder + "/err.txt");
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(err,
+              "korvane: cannot open display :987: no X server is running there (/tmp/.X11-unix/X987: No such file "
+              "or directory)\n");
 }
 
 TEST(WindowWithoutDisplay, FailsWithOneLineAndStatusOne) {

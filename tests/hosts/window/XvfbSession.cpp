@@ -209,4 +209,14 @@ bool closeWindow(const std::string& display, unsigned long window) {
     return sent;
 }
 
+bool destroyWindow(const std::string& display, unsigned long window) {
+    XSetErrorHandler(ignoreXError);
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    XDestroyWindow(x, window);
+    XSync(x, False);
+    XCloseDisplay(x);
+    return true;
+}
+
 }  // namespace korvane::xvfb

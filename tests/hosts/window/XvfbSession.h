@@ -66,5 +66,7 @@ Geometry windowGeometry(unsigned long window);
 Capture captureRoot(const std::string& display, int width, int height, const std::string& folder);
 // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
 bool closeWindow(const std::string& display, unsigned long window);
+// Destroys the window from outside, as xdotool windowclose does.
+bool destroyWindow(const std::string& display, unsigned long window);
 
 }  // namespace korvane::xvfb
