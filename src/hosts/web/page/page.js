@@ -49,10 +49,17 @@
   measure();
   if (typeof ResizeObserver === 'function') {
     new ResizeObserver(function (entries) {
+      // The exact device pixels where the browser knows them; a zoom that the browser
+      // emulates can leave them in CSS pixels, and then the ratio is the better guide.
       const entry = entries[entries.length - 1];
       const exact = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-      if (exact) measured(exact.inlineSize, exact.blockSize);
-      else measure();
+      const box = entry.contentRect;
+      if (exact && Math.abs(exact.inlineSize - box.width * devicePixelRatio) <= 1 &&
+          Math.abs(exact.blockSize - box.height * devicePixelRatio) <= 1) {
+        measured(exact.inlineSize, exact.blockSize);
+      } else {
+        measure();
+      }
     }).observe(canvas);
   } else {
     window.addEventListener('resize', measure);
