@@ -43,6 +43,7 @@ EM_JS(void, pagePresent, (const void* pixels, int width, int height, int first, 
     }
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
     Module.context.putImageData(image, 0, 0, 0, first, width, count);
+    if (!Module.presents) Module.firstFrameAt = performance.now();
     Module.presents++;
 });
 
@@ -61,10 +62,13 @@ EM_JS(void, pageWaiting, (int kind, int idleWaits, int pauses), {
 
 // Sleeps until the page calls Module.wake (a key, a press, a resize) or the timeout passes;
 // a negative timeout never passes. Nothing else runs meanwhile: no timer, no frame loop.
+// The times of the last wake and sleep tell the benchmark how long the program ran between.
 EM_ASYNC_JS(void, pageSleep, (int timeout), {
+    Module.sleptAt = performance.now();
     await new Promise(resolve => {
         let timer = 0;
         Module.wake = () => {
+            Module.wokeAt = performance.now();
             Module.wake = null;
             clearTimeout(timer);
             resolve();
