@@ -51,6 +51,14 @@ window.firstFrameAt = performance.now();
 """
 
 
+# What a blink costs the browser by itself: an element shown and hidden every 229 ms.
+BLINK = """<div id="d" style="position: absolute; left: 100px; top: 100px; width: 16px; height: 5px;
+background: #aaa"></div><script>
+const d = document.getElementById('d');
+setInterval(() => { d.style.visibility = d.style.visibility === 'hidden' ? 'visible' : 'hidden'; }, 229);
+</script></body>"""
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -164,6 +172,9 @@ def main():
         os.makedirs(os.path.join(folder, "empty"))
         with open(os.path.join(folder, "empty", "index.html"), "w") as f:
             f.write(EMPTY_PAGE)
+        os.makedirs(os.path.join(folder, "blink"))
+        with open(os.path.join(folder, "blink", "index.html"), "w") as f:
+            f.write(EMPTY_PAGE.replace("</body>", BLINK))
         server, origin = serve(folder)
         print("Korvane web page benchmark (headless Chromium, no GPU; the machine may be shared)")
 
@@ -193,10 +204,12 @@ def main():
                   f"(min {min(empty):.1f}, max {max(empty):.1f}) (floor {FIRST_FRAME_FLOOR_MS} ms: "
                   f"{verdict(g <= FIRST_FRAME_FLOOR_MS)})")
 
-            driver.get(origin + "/empty/")
-            wait_until(driver, "return window.firstFrameAt")
-            pid = page_renderer(driver, chromedriver_pid)
-            print(f"idle, empty page for comparison: {idle_percent(pid, IDLE_SECONDS):.3f} % of a core")
+            for page, what in [("empty", "an empty one-canvas page"),
+                               ("blink", "an empty page with one 16 x 5 element blinking as the cursor does")]:
+                driver.get(origin + f"/{page}/")
+                wait_until(driver, "return window.firstFrameAt")
+                pid = page_renderer(driver, chromedriver_pid)
+                print(f"idle, {what}: {idle_percent(pid, IDLE_SECONDS):.3f} % of a core (for comparison)")
             driver.get(origin + "/site/?clock=12:00:00.00")
             wait_until(driver, "return window.Module && Module.waiting === 1")
             pid = page_renderer(driver, chromedriver_pid)
@@ -222,7 +235,7 @@ def main():
                 m = statistics.median(times)
                 print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
                       f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
-            # A whole frame: the canvas resized by one pixel and back draws every pixel again.
+            # A resize: the canvas is allocated again and every pixel drawn.
             times = []
             for i in range(20):
                 sleeps = driver.execute_script("return Module.sleptAt")
@@ -232,8 +245,22 @@ def main():
                 wait_until(driver, f"return Module.sleptAt > {sleeps} && Module.sleptAt > Module.wokeAt")
                 times.append(driver.execute_script("return Module.sleptAt - Module.wokeAt"))
             m = statistics.median(times)
-            print(f"  whole frames: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
-                  f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
+            print(f"  resizes (canvas allocated again, every pixel drawn): {m:.2f} ms median of {len(times)}, "
+                  f"max {max(times):.2f} ms (floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
+            # Whole screens changed on a canvas of the same size, each on a fresh load: the title
+            # left for the video type's screen, and that one for the colour legend in VGA.
+            for what, keys in [("the title's Space (the text screen rewritten)", [" "]),
+                               ("the video type's 2 (a new mode, every pixel)", [" ", "2"])]:
+                times = []
+                for _ in range(LOADS):
+                    driver.get(origin + "/site/?clock=12:00:00.00")
+                    wait_until(driver, "return window.Module && Module.waiting === 1")
+                    for key in keys:
+                        type_key(driver, key)
+                    times.append(driver.execute_script("return Module.sleptAt - Module.wokeAt"))
+                m = statistics.median(times)
+                print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
+                      f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
         finally:
             driver.quit()
             server.shutdown()

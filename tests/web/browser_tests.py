@@ -503,6 +503,27 @@ class PageBehaviour(PageTestCase):
         finally:
             self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
 
+    def test_pointer_presses_reach_the_program_only_on_the_picture(self):
+        # On this branch the game does nothing with a press, but a press on the picture ends
+        # the idle wait (the program looks, and waits again); one on the bars does not.
+        set_viewport(self.driver, 1600, 1000)
+        try:
+            open_page(self.driver, self.site)
+            box = self.driver.execute_script("const r = Module.canvas.getBoundingClientRect(); "
+                                              "return [r.left, r.top, r.width, r.height]")
+            for what, x, ends in [("left bar", box[0] + 5, False), ("picture", box[0] + box[2] / 2, True),
+                                  ("right bar", box[0] + box[2] - 5, False)]:
+                with self.subTest(what):
+                    before = page_state(self.driver)[1]
+                    for kind in ["mousePressed", "mouseReleased"]:
+                        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                            "type": kind, "x": x, "y": box[1] + box[3] / 2, "button": "left", "clickCount": 1})
+                    time.sleep(0.3)
+                    self.assertEqual(page_state(self.driver)[1] > before, ends)
+            self.assert_same_screen(headless_shot([], "title-after-presses"), "title-after-presses")
+        finally:
+            set_viewport(self.driver, 1280, 1000)
+
     def test_no_request_leaves_the_origin_and_the_site_is_complete(self):
         self.driver.get_log("performance")  # what came before
         open_page(self.driver, self.site)

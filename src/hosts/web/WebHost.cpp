@@ -53,6 +53,24 @@ EM_JS(void, pageShows, (int width, int height, int cursorX, int cursorY, int cur
     Module.cursor = cursorWidth > 0 ? {x: cursorX, y: cursorY, width: cursorWidth, height: cursorHeight} : null;
 });
 
+// The blinking cursor is an element over the canvas, at a place in the canvas's device
+// pixels: a blink then costs the browser a few pixels, not the whole canvas drawn again.
+EM_JS(void, pageCursor, (int shown, int left, int top, int width, int height, int rgb), {
+    const style = Module.cursorElement.style;
+    if (!shown) {
+        style.visibility = 'hidden';
+        return;
+    }
+    const box = Module.canvas.getBoundingClientRect();
+    const toCss = box.width / Module.canvas.width;
+    style.left = left * toCss + 'px';
+    style.top = top * toCss + 'px';
+    style.width = width * toCss + 'px';
+    style.height = height * toCss + 'px';
+    style.background = '#' + (rgb | 0x1000000).toString(16).slice(1);
+    style.visibility = 'visible';
+});
+
 // What the program waits for: 0 nothing (it runs), 1 a key (an idle point), 2 a pause's end.
 EM_JS(void, pageWaiting, (int kind, int idleWaits, int pauses), {
     Module.waiting = kind;
@@ -238,22 +256,44 @@ int WebHost::nextBlinkIn(const Screen& screen) const {
 void WebHost::refresh(const Screen& screen, bool busy) {
     const auto at = SteadyClock::now();
     const CursorOverlay cursor = screen.cursor();
-    const bool changed = screen.version() != shownVersion_ || !sameCursor(cursor, shownCursor_);
+    const bool changed = screen.version() != shownVersion_;
+    const bool moved = !sameCursor(cursor, shownCursor_);
+    bool drawn = false;
     if (changed || stale_) {
         if (busy && !stale_ && at - lastPresent_ < FramePeriod) return;
-        // A cursor that moved or a picture that changed shows the cursor at once, as typing does.
-        if (changed) blinkStart_ = at;
-        draw(screen, cursor, cursorShown(cursor, at));
-        return;
+        if (!draw(screen)) return;
+        drawn = true;
     }
+    // A cursor that moved or a picture that changed shows the cursor at once, as typing does.
+    if (changed || moved) blinkStart_ = at;
     const bool on = cursorShown(cursor, at);
-    if (on != shownCursorOn_) draw(screen, cursor, on);
+    if (drawn || moved || on != shownCursorOn_) showCursor(cursor, on);
 }
 
-void WebHost::draw(const Screen& screen, const CursorOverlay& cursor, bool cursorOn) {
+void WebHost::showCursor(const CursorOverlay& cursor, bool on) {
+    shownCursor_ = cursor;
+    shownCursorOn_ = on;
+    pageShows(shownWidth_, shownHeight_, cursor.x, cursor.y, cursor.visible ? cursor.width : 0, cursor.height);
+    const picture::PixelRect area = picture::letterbox(canvasWidth_, canvasHeight_);
+    if (!on || shownWidth_ <= 0 || shownHeight_ <= 0 || area.width <= 0) {
+        pageCursor(0, 0, 0, 0, 0, 0);
+        return;
+    }
+    // The output pixels that show the cursor's frame pixels, at least one each way.
+    const auto edge = [](int at, int target, int source) {
+        return static_cast<int>((static_cast<long>(at) * target + source / 2) / source);
+    };
+    const int left = edge(cursor.x, area.width, shownWidth_), top = edge(cursor.y, area.height, shownHeight_);
+    const int right = std::max(left + 1, edge(cursor.x + cursor.width, area.width, shownWidth_));
+    const int bottom = std::max(top + 1, edge(cursor.y + cursor.height, area.height, shownHeight_));
+    const Rgb c = (*palette_)[cursor.colour];
+    pageCursor(1, area.x + left, area.y + top, right - left, bottom - top, c.r << 16 | c.g << 8 | c.b);
+}
+
+bool WebHost::draw(const Screen& screen) {
     bool whole = stale_;
     const int width = pageCanvasWidth(), height = pageCanvasHeight();
-    if (width <= 0 || height <= 0) return;  // not laid out yet; a resize follows
+    if (width <= 0 || height <= 0) return false;  // not laid out yet; a resize follows
     if (width != canvasWidth_ || height != canvasHeight_) {
         canvasWidth_ = width;
         canvasHeight_ = height;
@@ -272,8 +312,7 @@ void WebHost::draw(const Screen& screen, const CursorOverlay& cursor, bool curso
     const std::size_t size = static_cast<std::size_t>(frame.width) * frame.height;
     if (frame.width != shownWidth_ || frame.height != shownHeight_) whole = true;
 
-    // The source rows to draw again: all of them, or those that changed since last shown and
-    // those of the cursor, where it is and where it was.
+    // The source rows to draw again: all of them, or those that changed since last shown.
     int y0 = 0, y1 = frame.height;
     if (!whole) {
         y0 = frame.height;
@@ -285,30 +324,19 @@ void WebHost::draw(const Screen& screen, const CursorOverlay& cursor, bool curso
                 y1 = y + 1;
             }
         }
-        for (const CursorOverlay* c : {&cursor, static_cast<const CursorOverlay*>(&shownCursor_)}) {
-            if (!c->visible) continue;
-            y0 = std::min(y0, c->y);
-            y1 = std::max(y1, c->y + c->height);
-        }
-        y0 = std::max(y0, 0);
-        y1 = std::min(y1, frame.height);
     }
     shown_.assign(frame.indices, frame.indices + size);
     shownWidth_ = frame.width;
     shownHeight_ = frame.height;
     stale_ = false;
     shownVersion_ = screen.version();
-    shownCursor_ = cursor;
-    shownCursorOn_ = cursorOn;
-    pageShows(frame.width, frame.height, cursor.x, cursor.y, cursor.visible ? cursor.width : 0, cursor.height);
 
-    if (area.width <= 0 || area.height <= 0) return;
+    if (area.width <= 0 || area.height <= 0) return true;
     scaler_.configure(frame.width, frame.height, area.width, area.height);
     int first = 0, last = area.height - 1;
-    if (y1 <= y0) return;
-    scaler_.scaleRows(frame.indices, colours_, cursorOn ? &cursor : nullptr, y0, y1);
+    if (y1 <= y0) return true;
+    scaler_.scaleRows(frame.indices, colours_, nullptr, y0, y1);
     if (!whole) scaler_.outputRowsFor(y0, y1, first, last);
-    if (whole) std::fill(pixels_.begin(), pixels_.end(), rgba({0, 0, 0}));
     scaler_.compose(pixels_.data() + static_cast<std::ptrdiff_t>(area.y) * width + area.x, width, first, last + 1);
     if (whole) {
         pagePresent(pixels_.data(), width, height, 0, height);
@@ -316,6 +344,7 @@ void WebHost::draw(const Screen& screen, const CursorOverlay& cursor, bool curso
         pagePresent(pixels_.data(), width, height, area.y + first, last - first + 1);
     }
     lastPresent_ = SteadyClock::now();
+    return true;
 }
 
 }  // namespace korvane

@@ -50,7 +50,9 @@ class WebHost final : public Host {
     int nextBlinkIn(const Screen& screen) const;
     // Milliseconds until the clock shows the tick; 0 once it does.
     int millisecondsUntil(Ticks tick);
-    void draw(const Screen& screen, const CursorOverlay& cursor, bool cursorOn);
+    // Draws what changed on the canvas; false when the canvas has no size yet.
+    bool draw(const Screen& screen);
+    void showCursor(const CursorOverlay& cursor, bool on);
 
     const std::optional<double> virtualStart_;
     double virtualTicks_ = 0;

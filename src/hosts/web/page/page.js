@@ -23,6 +23,7 @@
 
   const Module = {
     canvas: canvas,
+    cursorElement: document.getElementById('cursor'),
     canvasSize: {width: 0, height: 0},
     host: 0,
     print: function () {},
