@@ -524,6 +524,35 @@ class PageBehaviour(PageTestCase):
         finally:
             set_viewport(self.driver, 1280, 1000)
 
+    def test_screenshot_and_fullscreen_buttons(self):
+        folder = tempfile.mkdtemp(prefix="downloads-", dir=OUTPUT)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, SETUP_EGA_TWO)
+        self.driver.find_element(By.ID, "screenshot").click()
+        for _ in range(100):
+            names = [n for n in os.listdir(folder) if n.endswith(".png")]
+            if names:
+                break
+            time.sleep(0.05)
+        self.assertEqual(len(names), 1, os.listdir(folder))
+        self.assertRegex(names[0], r"^korvane-\d{8}-\d{6}\.png$")
+        width, height, rows, _ = decode_png(read_file(os.path.join(folder, names[0])))
+        _, _, expected, palette = decode_png(read_file(headless_shot(SETUP_EGA_TWO, "screenshot-button")))
+        self.assertEqual((width, height), (320, 200))
+        wrong = sum(rows[y][x][:3] != palette[expected[y][x]] for y in range(200) for x in range(320))
+        self.assertEqual(wrong, 0, "the downloaded screenshot is not the screen")
+
+        self.driver.find_element(By.ID, "fullscreen").click()
+        time.sleep(0.3)
+        self.assertTrue(self.driver.execute_script("return !!document.fullscreenElement"))
+        self.driver.find_element(By.ID, "fullscreen").click()
+        time.sleep(0.3)
+        self.assertFalse(self.driver.execute_script("return !!document.fullscreenElement"))
+        # The buttons took no keys from the game: an arrow still moves the cursor box.
+        type_tokens(self.driver, ["Down"])
+        self.assert_same_screen(headless_shot(SETUP_EGA_TWO + ["Down"], "after-buttons"), "after-buttons")
+
     def test_no_request_leaves_the_origin_and_the_site_is_complete(self):
         self.driver.get_log("performance")  # what came before
         open_page(self.driver, self.site)
@@ -568,6 +597,23 @@ class Offline(unittest.TestCase):
             driver.quit()
             if site:
                 site.stop()
+
+
+class NoWebAssembly(unittest.TestCase):
+
+    def test_one_plain_sentence(self):
+        site = Site()
+        driver = start_browser()
+        try:
+            # A browser without WebAssembly, as far as the page can tell.
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": "delete window.WebAssembly;"})
+            driver.get(site.origin + "/")
+            message = driver.find_element(By.ID, "message")
+            self.assertTrue(message.is_displayed())
+            self.assertEqual(message.text.strip(), "Korvane needs WebAssembly, which this browser does not have.")
+        finally:
+            driver.quit()
+            site.stop()
 
 
 if __name__ == "__main__":
