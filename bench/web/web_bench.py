@@ -214,6 +214,7 @@ def main():
             wait_until(driver, "return window.Module && Module.waiting === 1")
             pid = page_renderer(driver, chromedriver_pid)
             wait_until(driver, "return window.Module && Module.waiting === 1")
+            time.sleep(3)  # the page's loading work (the worker's caching, compiling) ends first
             places = [("title", []), ("colour prompt", [" ", "2"]), ("board", ["9", Keys.ENTER, "1", "2",
                                                                                    Keys.ENTER, "2"])]
             for place, keys in places:

@@ -63,11 +63,15 @@ EM_JS(void, pageCursor, (int shown, int left, int top, int width, int height, in
     }
     const box = Module.canvas.getBoundingClientRect();
     const toCss = box.width / Module.canvas.width;
-    style.left = left * toCss + 'px';
-    style.top = top * toCss + 'px';
-    style.width = width * toCss + 'px';
-    style.height = height * toCss + 'px';
-    style.background = '#' + (rgb | 0x1000000).toString(16).slice(1);
+    const place = [left * toCss, top * toCss, width * toCss, height * toCss, rgb].join();
+    if (place !== Module.cursorPlace) {
+        Module.cursorPlace = place;
+        style.left = left * toCss + 'px';
+        style.top = top * toCss + 'px';
+        style.width = width * toCss + 'px';
+        style.height = height * toCss + 'px';
+        style.background = '#' + (rgb | 0x1000000).toString(16).slice(1);
+    }
     style.visibility = 'visible';
 });
 
@@ -267,13 +271,14 @@ void WebHost::refresh(const Screen& screen, bool busy) {
     // A cursor that moved or a picture that changed shows the cursor at once, as typing does.
     if (changed || moved) blinkStart_ = at;
     const bool on = cursorShown(cursor, at);
+    if (drawn || moved)
+        pageShows(shownWidth_, shownHeight_, cursor.x, cursor.y, cursor.visible ? cursor.width : 0, cursor.height);
     if (drawn || moved || on != shownCursorOn_) showCursor(cursor, on);
 }
 
 void WebHost::showCursor(const CursorOverlay& cursor, bool on) {
     shownCursor_ = cursor;
     shownCursorOn_ = on;
-    pageShows(shownWidth_, shownHeight_, cursor.x, cursor.y, cursor.visible ? cursor.width : 0, cursor.height);
     const picture::PixelRect area = picture::letterbox(canvasWidth_, canvasHeight_);
     if (!on || shownWidth_ <= 0 || shownHeight_ <= 0 || area.width <= 0) {
         pageCursor(0, 0, 0, 0, 0, 0);
