@@ -212,13 +212,17 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 
 class Site:
-    """The built site on 127.0.0.1, on a port of its own."""
+    """The built site on 127.0.0.1, on a port of its own, at the root or in a sub-folder."""
 
-    def __init__(self):
-        handler = functools.partial(QuietHandler, directory=SITE)
+    def __init__(self, folder=""):
+        root = SITE
+        if folder:
+            root = tempfile.mkdtemp(prefix="root-", dir=OUTPUT)
+            shutil.copytree(SITE, os.path.join(root, folder))
+        handler = functools.partial(QuietHandler, directory=root)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.server.requests = []
-        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}" + ("/" + folder if folder else "")
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
@@ -599,9 +603,42 @@ class Offline(unittest.TestCase):
                 site.stop()
 
 
-class NoWebAssembly(unittest.TestCase):
+class OtherPlaces(unittest.TestCase):
 
-    def test_one_plain_sentence(self):
+    def test_from_a_sub_folder(self):
+        site = Site("games/korvane")
+        driver = start_browser()
+        try:
+            set_viewport(driver, 1280, 1000)
+            open_page(driver, site)
+            type_tokens(driver, ["Space"])
+            self.assertEqual(driver.execute_script("return Module.frame.width"), 640)
+            served = {p.split("?")[0] for p in site.server.requests}
+            self.assertTrue(all(p.startswith("/games/korvane/") for p in served), served)
+        finally:
+            driver.quit()
+            site.stop()
+
+
+class PageMessages(unittest.TestCase):
+
+    def test_a_malformed_clock_is_said_and_the_game_does_not_start(self):
+        site = Site()
+        driver = start_browser()
+        try:
+            driver.get(site.origin + "/?clock=25:00:00")
+            message = driver.find_element(By.ID, "message")
+            for _ in range(100):
+                if message.is_displayed():
+                    break
+                time.sleep(0.05)
+            self.assertEqual(message.text.strip(), 'The clock parameter "25:00:00" is not HH:MM:SS or HH:MM:SS.hh.')
+            self.assertEqual(page_state(driver)[1], 0, "the game started anyway")
+        finally:
+            driver.quit()
+            site.stop()
+
+    def test_without_webassembly_one_plain_sentence(self):
         site = Site()
         driver = start_browser()
         try:
