@@ -476,8 +476,9 @@ class PageBehaviour(PageTestCase):
         message = self.driver.find_element(By.ID, "message")
         self.assertTrue(message.is_displayed())
         self.assertIn("The game has ended.", message.text)
+        # The offer takes Enter, as a button does: the game keeps no keys while it is over.
         before = page_state(self.driver)[1]
-        self.driver.find_element(By.ID, "again").click()
+        ActionChains(self.driver).send_keys(Keys.ENTER).perform()
         wait_idle_after(self.driver, before)
         self.assertFalse(message.is_displayed())
         self.assert_same_screen(headless_shot([], "title-again"), "title-again")

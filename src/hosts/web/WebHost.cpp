@@ -212,8 +212,10 @@ void WebHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> de
 }
 
 bool WebHost::keyDown(std::string_view name, web::KeyModifiers modifiers) {
+    // Between runs the page's own buttons take the keys (Enter starts again).
+    if (!keys_) return false;
     const web::KeyMeaning meaning = web::translateKey(name, modifiers);
-    if (!meaning.key.empty() && keys_) {
+    if (!meaning.key.empty()) {
         keys_->push(meaning.key);
         pageWake();
     }
