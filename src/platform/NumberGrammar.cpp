@@ -1,10 +1,7 @@
 // What the PC's line input accepted as a number for a 16-bit integer.
 #include "NumberGrammar.h"
 
-#include <array>
-#include <charconv>
-#include <cmath>
-#include <string>
+#include <algorithm>
 
 namespace korvane {
 namespace {
@@ -52,58 +49,62 @@ NumberLine parseDecimal(std::string_view text) {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
 
-    // Copied for the conversion, with D as E; sized from the text, which the editor keeps
-    // to 255 characters but other callers need not.
-    std::string digits(text.size() + 1, '\0');
-    std::size_t n = 0;
-    int wholeDigits = 0, mantissaDigits = 0;
-    bool seenNonZero = false;
-    while (i < text.size() && isDigit(text[i])) {
-        if (text[i] != '0') seenNonZero = true;
-        if (seenNonZero) ++wholeDigits;
-        ++mantissaDigits;
-        digits[n++] = text[i++];
-    }
+    // The mantissa's digits without the point; `point` counts those before it.
+    const std::size_t mantissaStart = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    long point = static_cast<long>(i - mantissaStart);
+    std::string_view whole = text.substr(mantissaStart, i - mantissaStart), fraction;
     if (i < text.size() && text[i] == '.') {
-        digits[n++] = text[i++];
-        while (i < text.size() && isDigit(text[i])) {
-            ++mantissaDigits;
-            digits[n++] = text[i++];
-        }
+        const std::size_t fractionStart = ++i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        fraction = text.substr(fractionStart, i - fractionStart);
     }
-    if (mantissaDigits == 0) return redo;
+    if (whole.empty() && fraction.empty()) return redo;
     long exponent = 0;
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-        digits[n++] = 'e';
         ++i;
         bool negativeExponent = false;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-            negativeExponent = text[i] == '-';
-            digits[n++] = text[i++];
-        }
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
         const std::size_t exponentStart = i;
         while (i < text.size() && isDigit(text[i])) {
+            // Far beyond any digit count the editor allows, so the cap changes no result.
             if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
-            digits[n++] = text[i++];
+            ++i;
         }
         if (i == exponentStart) return redo;
         if (negativeExponent) exponent = -exponent;
     }
     if (i != text.size()) return redo;
 
-    double value = 0;
-    const auto result = std::from_chars(digits.data(), digits.data() + n, value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large or too small for a double: which one the digits and exponent tell.
-        if (wholeDigits + exponent > 0) return overflow;
-        value = 0;
-    } else if (result.ec != std::errc{}) {
-        return redo;
-    }
-    if (negative) value = -value;
-    const double rounded = std::nearbyint(value);  // the default rounding: halves to even
-    if (!(rounded >= -32768.0 && rounded <= 32767.0)) return overflow;
-    return number(static_cast<long>(rounded));
+    // The rounding is decided on the decimal digits themselves: a conversion to a double
+    // first would round 15.4999999999999999999 up to 15.5, and then to 16.
+    const auto digitAt = [&](long k) -> int {
+        if (k < 0) return 0;
+        const auto index = static_cast<std::size_t>(k);
+        if (index < whole.size()) return whole[index] - '0';
+        if (index - whole.size() < fraction.size()) return fraction[index - whole.size()] - '0';
+        return 0;
+    };
+    const long digitCount = static_cast<long>(whole.size() + fraction.size());
+    long first = 0;  // the first significant digit
+    while (first < digitCount && digitAt(first) == 0)
+        ++first;
+    if (first == digitCount) return number(0);
+    point += exponent;  // the digits before the point, now counted from the mantissa's start
+    // Six or more whole digits are beyond any 16-bit value.
+    if (point - first > 5) return overflow;
+    long magnitude = 0;
+    for (long k = first; k < point; ++k)
+        magnitude = magnitude * 10 + digitAt(k);
+    const int half = digitAt(point);
+    bool beyondHalf = false;
+    for (long k = std::max(point + 1, first); k < digitCount && !beyondHalf; ++k)
+        beyondHalf = digitAt(k) != 0;
+    if (half > 5 || (half == 5 && (beyondHalf || magnitude % 2 == 1))) ++magnitude;
+    if (magnitude > (negative ? 32768 : 32767)) return overflow;
+    return number(negative ? -magnitude : magnitude);
 }
 
 }  // namespace

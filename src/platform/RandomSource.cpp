@@ -1,11 +1,13 @@
 #include "RandomSource.h"
 
-#include <bit>
+#include <cstring>
 
 namespace korvane {
 
 void RandomSource::seedFromClock(float secondsSinceMidnight) {
-    const auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(secondsSinceMidnight));
+    const double seconds = secondsSinceMidnight;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &seconds, sizeof bits);
     const std::uint32_t high = static_cast<std::uint32_t>(bits >> 48) & 0xFFFF;
     const std::uint32_t next = static_cast<std::uint32_t>(bits >> 32) & 0xFFFF;
     state_ = ((high ^ next) << 8) | (state_ & 0xFF);

@@ -73,6 +73,17 @@ constexpr GrammarCase grammar[] = {
     {"2.51", Kind::Number, 3},
     {".5", Kind::Number, 0},
     {"5.", Kind::Number, 5},
+    // Long fractions are rounded on their digits, not through a double.
+    {"15.4999999999999999999", Kind::Number, 15},
+    {"1.49999999999999999", Kind::Number, 1},
+    {"14.50000000000000001", Kind::Number, 15},
+    {"-14.50000000000000001", Kind::Number, -15},
+    {"0.50000000000000000000000001", Kind::Number, 1},
+    {"32767.4999999999999999999", Kind::Number, 32767},
+    {"14.5000000000000000000", Kind::Number, 14},
+    {"145E-1", Kind::Number, 14},
+    {"0.000155E5", Kind::Number, 16},
+    {"0000000000000000000000000012", Kind::Number, 12},
     // Exponents with E or D.
     {"1E2", Kind::Number, 100},
     {"1e2", Kind::Number, 100},

@@ -1,0 +1,273 @@
+#!/usr/bin/python3
+"""The web page's figures, in headless Chromium without a GPU, each printed with its floor.
+
+  transfer   everything the page loads, gzip-compressed
+  first      navigation start -> the title's first frame on the canvas, beside an empty page
+             that draws one canvas frame, measured in the same run (median of N loads)
+  idle       CPU of the page's renderer process while the program waits 10 s for a key, at
+             the title, at the colour prompt (blinking cursor) and at the board
+  frame      main-thread time of a changed frame at 1280 x 960 device pixels: from the key's
+             wake-up to the program's next sleep, for cursor moves, passes, and whole frames
+
+Run by bench/web/run after scripts/web.
+"""
+
+import functools
+import gzip
+import http.server
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+SITE = os.environ["KORVANE_SITE"]
+LOADS = int(os.environ.get("KORVANE_BENCH_LOADS", "15"))
+IDLE_SECONDS = float(os.environ.get("KORVANE_BENCH_IDLE_SECONDS", "10"))
+
+TRANSFER_FLOOR_KB = 150
+FIRST_FRAME_FLOOR_MS = 150
+IDLE_FLOOR_PERCENT = 0.2
+FRAME_FLOOR_MS = 2.0
+
+EMPTY_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Empty</title>
+<style>html, body { margin: 0; height: 100%; background: #000; } canvas { display: block; width: 100%; height: 100%; }</style>
+</head><body><canvas id="c"></canvas><script>
+const c = document.getElementById('c');
+c.width = Math.round(c.clientWidth * devicePixelRatio);
+c.height = Math.round(c.clientHeight * devicePixelRatio);
+const g = c.getContext('2d', {alpha: false});
+g.putImageData(new ImageData(c.width, c.height), 0, 0);
+window.firstFrameAt = performance.now();
+</script></body></html>
+"""
+
+
+# What a blink costs the browser by itself: an element shown and hidden every 229 ms.
+BLINK = """<div id="d" style="position: absolute; left: 100px; top: 100px; width: 16px; height: 5px;
+background: #aaa"></div><script>
+const d = document.getElementById('d');
+setInterval(() => { d.style.visibility = d.style.visibility === 'hidden' ? 'visible' : 'hidden'; }, 229);
+</script></body>"""
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def end_headers(self):
+        # Every load comes from the server, as a first visit does.
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+
+def serve(folder):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                             functools.partial(QuietHandler, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}"
+
+
+def start_browser():
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1280,1000",
+                     "--disable-extensions", "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-default-apps", "--disable-sync"]:
+        options.add_argument(argument)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 1280, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    return driver
+
+
+def wait_until(driver, script, timeout=20):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = driver.execute_script(script)
+        if value:
+            return value
+        time.sleep(0.005)
+    raise RuntimeError(f"timed out waiting for: {script}")
+
+
+def idle_waits(driver):
+    return driver.execute_script("return window.Module && Module.waiting === 1 ? Module.idleWaits : 0") or 0
+
+
+def type_key(driver, key):
+    before = idle_waits(driver)
+    ActionChains(driver).send_keys(key).perform()
+    wait_until(driver, f"return window.Module && Module.waiting === 1 && Module.idleWaits > {before}")
+
+
+def renderer_pids(browser_pid):
+    """The renderer processes under the browser started by chromedriver."""
+    pids = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/cmdline", "rb") as f:
+                command = f.read()  # forked children rewrite it into one line
+        except OSError:
+            continue
+        if b"--type=renderer" in command:
+            if is_descendant(int(name), browser_pid):
+                pids.append(int(name))
+    return pids
+
+
+def is_descendant(pid, ancestor):
+    while pid > 1:
+        if pid == ancestor:
+            return True
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                pid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except OSError:
+            return False
+    return False
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def page_renderer(driver, chromedriver_pid):
+    """The renderer that runs the current page: the one whose CPU moves while the page works."""
+    candidates = renderer_pids(chromedriver_pid)
+    before = {pid: cpu_seconds(pid) for pid in candidates}
+    driver.execute_script("const end = performance.now() + 300; while (performance.now() < end) {}")
+    return max(candidates, key=lambda pid: cpu_seconds(pid) - before[pid])
+
+
+def idle_percent(pid, seconds):
+    start, t0 = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return 100.0 * (cpu_seconds(pid) - start) / (time.monotonic() - t0)
+
+
+def verdict(ok):
+    return "within" if ok else "OVER"
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="korvane-bench-")
+    try:
+        shutil.copytree(SITE, os.path.join(folder, "site"))
+        os.makedirs(os.path.join(folder, "empty"))
+        with open(os.path.join(folder, "empty", "index.html"), "w") as f:
+            f.write(EMPTY_PAGE)
+        os.makedirs(os.path.join(folder, "blink"))
+        with open(os.path.join(folder, "blink", "index.html"), "w") as f:
+            f.write(EMPTY_PAGE.replace("</body>", BLINK))
+        server, origin = serve(folder)
+        print("Korvane web page benchmark (headless Chromium, no GPU; the machine may be shared)")
+
+        # What the page loads: the site's every file but the worker, which loads after the game.
+        total = 0
+        for name in sorted(os.listdir(SITE)):
+            with open(os.path.join(SITE, name), "rb") as f:
+                size = len(gzip.compress(f.read(), 9))
+            total += size
+            print(f"  {name:24} {size / 1024:7.1f} KB gzip")
+        ok = total / 1024 <= TRANSFER_FLOOR_KB
+        print(f"transfer: {total / 1024:.1f} KB gzip-compressed, all files (floor {TRANSFER_FLOOR_KB} KB: "
+              f"{verdict(ok)})")
+
+        driver = start_browser()
+        chromedriver_pid = driver.service.process.pid
+        try:
+            game, empty = [], []
+            for _ in range(LOADS):
+                driver.get(origin + "/site/?clock=12:00:00.00")
+                game.append(wait_until(driver, "return window.Module && Module.firstFrameAt"))
+                driver.get(origin + "/empty/")
+                empty.append(wait_until(driver, "return window.firstFrameAt"))
+            g, e = statistics.median(game), statistics.median(empty)
+            print(f"first frame: navigation start -> the title's first frame {g:.1f} ms median of {LOADS} "
+                  f"(min {min(game):.1f}, max {max(game):.1f}); an empty one-canvas page {e:.1f} ms "
+                  f"(min {min(empty):.1f}, max {max(empty):.1f}) (floor {FIRST_FRAME_FLOOR_MS} ms: "
+                  f"{verdict(g <= FIRST_FRAME_FLOOR_MS)})")
+
+            for page, what in [("empty", "an empty one-canvas page"),
+                               ("blink", "an empty page with one 16 x 5 element blinking as the cursor does")]:
+                driver.get(origin + f"/{page}/")
+                wait_until(driver, "return window.firstFrameAt")
+                pid = page_renderer(driver, chromedriver_pid)
+                print(f"idle, {what}: {idle_percent(pid, IDLE_SECONDS):.3f} % of a core (for comparison)")
+            driver.get(origin + "/site/?clock=12:00:00.00")
+            wait_until(driver, "return window.Module && Module.waiting === 1")
+            pid = page_renderer(driver, chromedriver_pid)
+            wait_until(driver, "return window.Module && Module.waiting === 1")
+            time.sleep(3)  # the page's loading work (the worker's caching, compiling) ends first
+            places = [("title", []), ("colour prompt", [" ", "2"]), ("board", ["9", Keys.ENTER, "1", "2",
+                                                                                   Keys.ENTER, "2"])]
+            for place, keys in places:
+                for key in keys:
+                    type_key(driver, key)
+                time.sleep(0.5)
+                percent = idle_percent(pid, IDLE_SECONDS)
+                print(f"idle at the {place}: {percent:.3f} % of a core over {IDLE_SECONDS:.0f} s "
+                      f"(floor {IDLE_FLOOR_PERCENT} %: {verdict(percent <= IDLE_FLOOR_PERCENT)})")
+
+            size = driver.execute_script("return [Module.canvas.width, Module.canvas.height]")
+            print(f"frames on a canvas of {size[0]} x {size[1]} device pixels (the picture 1280 x 960):")
+            for what, keys in [("cursor moves", [Keys.ARROW_RIGHT, Keys.ARROW_LEFT] * 20),
+                               ("passes", ["p"] * 20)]:
+                times = []
+                for key in keys:
+                    type_key(driver, key)
+                    times.append(driver.execute_script("return Module.sleptAt - Module.wokeAt"))
+                m = statistics.median(times)
+                print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
+                      f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
+            # A resize: the canvas is allocated again and every pixel drawn.
+            times = []
+            for i in range(20):
+                sleeps = driver.execute_script("return Module.sleptAt")
+                height = 999 + (i % 2)
+                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                       {"width": 1280, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                wait_until(driver, f"return Module.sleptAt > {sleeps} && Module.sleptAt > Module.wokeAt")
+                times.append(driver.execute_script("return Module.sleptAt - Module.wokeAt"))
+            m = statistics.median(times)
+            print(f"  resizes (canvas allocated again, every pixel drawn): {m:.2f} ms median of {len(times)}, "
+                  f"max {max(times):.2f} ms (floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
+            # Whole screens changed on a canvas of the same size, each on a fresh load: the title
+            # left for the video type's screen, and that one for the colour legend in VGA.
+            for what, keys in [("the title's Space (the text screen rewritten)", [" "]),
+                               ("the video type's 2 (a new mode, every pixel)", [" ", "2"])]:
+                times = []
+                for _ in range(LOADS):
+                    driver.get(origin + "/site/?clock=12:00:00.00")
+                    wait_until(driver, "return window.Module && Module.waiting === 1")
+                    for key in keys:
+                        type_key(driver, key)
+                    times.append(driver.execute_script("return Module.sleptAt - Module.wokeAt"))
+                m = statistics.median(times)
+                print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
+                      f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
+        finally:
+            driver.quit()
+            server.shutdown()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

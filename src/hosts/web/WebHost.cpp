@@ -1,0 +1,366 @@
+// The web page's host. The JavaScript here is the whole of the page's side of the seam: the
+// canvas, the promise that a waiting program awaits, and what the page is told for its tests.
+#include "WebHost.h"
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "PointerMapping.h"
+#include "platform/Clock.h"
+#include "platform/KeyQueue.h"
+
+namespace korvane {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A busy program is shown at most this often, and gives the browser its turn as often.
+constexpr auto FramePeriod = milliseconds(16);
+// The adapters toggled the cursor every 16 frames of their 70 Hz picture.
+constexpr auto BlinkPeriod = milliseconds(229);
+
+// clang-format off
+// The page (page.js) keeps the canvas's device-pixel size in Module.canvasSize.
+EM_JS(void, pageConnect, (void* host), {
+    Module.host = host;
+    Module.context = Module.canvas.getContext('2d', {alpha: false});
+    Module.presents = 0;
+});
+EM_JS(int, pageCanvasWidth, (), { return Module.canvasSize.width; });
+EM_JS(int, pageCanvasHeight, (), { return Module.canvasSize.height; });
+
+// Rows [first, first + count) of an RGBA picture of the canvas's size.
+EM_JS(void, pagePresent, (const void* pixels, int width, int height, int first, int count), {
+    const canvas = Module.canvas;
+    if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+    }
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+    Module.context.putImageData(image, 0, 0, 0, first, width, count);
+    if (!Module.presents) Module.firstFrameAt = performance.now();
+    Module.presents++;
+});
+
+// The frame's size and, while it shows, the cursor's place in it (tests leave it out).
+EM_JS(void, pageShows, (int width, int height, int cursorX, int cursorY, int cursorWidth, int cursorHeight), {
+    Module.frame = {width: width, height: height};
+    Module.cursor = cursorWidth > 0 ? {x: cursorX, y: cursorY, width: cursorWidth, height: cursorHeight} : null;
+});
+
+// The blinking cursor is an element over the canvas, at a place in the canvas's device
+// pixels: a blink then costs the browser a few pixels, not the whole canvas drawn again.
+EM_JS(void, pageCursor, (int shown, int left, int top, int width, int height, int rgb), {
+    const style = Module.cursorElement.style;
+    if (!shown) {
+        style.visibility = 'hidden';
+        return;
+    }
+    const box = Module.canvas.getBoundingClientRect();
+    const toCss = box.width / Module.canvas.width;
+    const place = [left * toCss, top * toCss, width * toCss, height * toCss, rgb].join();
+    if (place !== Module.cursorPlace) {
+        Module.cursorPlace = place;
+        style.left = left * toCss + 'px';
+        style.top = top * toCss + 'px';
+        style.width = width * toCss + 'px';
+        style.height = height * toCss + 'px';
+        style.background = '#' + (rgb | 0x1000000).toString(16).slice(1);
+    }
+    style.visibility = 'visible';
+});
+
+// What the program waits for: 0 nothing (it runs), 1 a key (an idle point), 2 a pause's end.
+EM_JS(void, pageWaiting, (int kind, int idleWaits, int pauses), {
+    Module.waiting = kind;
+    Module.idleWaits = idleWaits;
+    Module.pauses = pauses;
+});
+
+// Sleeps until the page calls Module.wake (a key, a press, a resize) or the timeout passes;
+// a negative timeout never passes. Nothing else runs meanwhile: no timer, no frame loop.
+// The times of the last wake and sleep tell the benchmark how long the program ran between.
+EM_ASYNC_JS(void, pageSleep, (int timeout), {
+    Module.sleptAt = performance.now();
+    await new Promise(resolve => {
+        let timer = 0;
+        Module.wake = () => {
+            Module.wokeAt = performance.now();
+            Module.wake = null;
+            clearTimeout(timer);
+            resolve();
+        };
+        if (timeout >= 0) timer = setTimeout(Module.wake, timeout);
+    });
+});
+EM_JS(void, pageWake, (), {
+    if (Module.wake) Module.wake();
+});
+
+EM_JS(void, pageSaveScreenshot, (const void* pixels, int width, int height), {
+    Module.saveScreenshot(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4).slice(),
+                                        width, height));
+});
+// clang-format on
+
+std::uint32_t rgba(Rgb c) {
+    return static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 |
+           static_cast<std::uint32_t>(c.b) << 16 | 0xFF000000u;
+}
+
+bool sameCursor(const CursorOverlay& a, const CursorOverlay& b) {
+    return a.visible == b.visible && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+           a.colour == b.colour;
+}
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* host) {
+    return static_cast<WebHost*>(host)->keyDown(
+        event->key, {event->ctrlKey != 0, event->altKey != 0, event->shiftKey != 0, event->metaKey != 0});
+}
+
+}  // namespace
+
+WebHost::WebHost(std::optional<double> virtualStartSeconds) : virtualStart_(virtualStartSeconds) {
+    pageConnect(this);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
+}
+
+void WebHost::beginRun() {
+    // As the headless host counts: the whole ticks of the start time.
+    if (virtualStart_) virtualTicks_ = std::floor(*virtualStart_ * TicksPerSecond);
+    keys_ = nullptr;
+    screen_ = nullptr;
+}
+
+void WebHost::endRun() {
+    keys_ = nullptr;
+    screen_ = nullptr;
+    pageWaiting(0, idleWaits_, pauses_);
+}
+
+Ticks WebHost::now() {
+    if (virtualStart_) return static_cast<Ticks>(std::floor(virtualTicks_));
+    return wallClock_.now();
+}
+
+void WebHost::attach(KeyQueue& keys, const Screen& screen) {
+    keys_ = &keys;
+    screen_ = &screen;
+}
+
+void WebHost::pump(KeyQueue& keys, const Screen& screen) {
+    attach(keys, screen);
+    refresh(screen, true);
+    // A busy program lets the browser paint and deliver events now and then.
+    const auto at = SteadyClock::now();
+    if (at - lastYield_ >= FramePeriod) {
+        pageSleep(0);
+        lastYield_ = SteadyClock::now();
+    }
+}
+
+int WebHost::millisecondsUntil(Ticks tick) {
+    if (!virtualStart_) return wallClock_.millisecondsUntil(tick);
+    if (now() >= tick) return 0;
+    const auto at = SteadyClock::now();
+    if (at >= pauseEnd_) {
+        virtualTicks_ = static_cast<double>(tick);
+        return 0;
+    }
+    return static_cast<int>(std::max<std::int64_t>(1, std::chrono::ceil<milliseconds>(pauseEnd_ - at).count()));
+}
+
+void WebHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) {
+    attach(keys, screen);
+    const std::uint64_t typedBefore = keys.typedCount();
+    const std::uint64_t pressesBefore = keys.pressCount();
+    if (deadline) {
+        if (virtualStart_) {
+            const double seconds = (static_cast<double>(*deadline) - virtualTicks_) / TicksPerSecond;
+            pauseEnd_ = SteadyClock::now() +
+                        std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+        }
+        ++pauses_;
+        pageWaiting(2, idleWaits_, pauses_);
+    } else {
+        ++idleWaits_;
+        pageWaiting(1, idleWaits_, pauses_);
+    }
+    for (;;) {
+        refresh(screen, false);
+        if (keys.typedCount() != typedBefore) {
+            // A person's keystroke takes a tick of the virtual clock, as in a headless run.
+            if (!deadline) virtualTicks_ += 1;
+            break;
+        }
+        if (!deadline && keys.pressCount() != pressesBefore) break;
+        int timeout = nextBlinkIn(screen);
+        if (deadline) {
+            const int untilDeadline = millisecondsUntil(*deadline);
+            if (untilDeadline == 0) break;
+            timeout = timeout < 0 ? untilDeadline : std::min(timeout, untilDeadline);
+        }
+        pageSleep(timeout);
+        lastYield_ = SteadyClock::now();
+    }
+    pageWaiting(0, idleWaits_, pauses_);
+}
+
+bool WebHost::keyDown(std::string_view name, web::KeyModifiers modifiers) {
+    // Between runs the page's own buttons take the keys (Enter starts again).
+    if (!keys_) return false;
+    const web::KeyMeaning meaning = web::translateKey(name, modifiers);
+    if (!meaning.key.empty()) {
+        keys_->push(meaning.key);
+        pageWake();
+    }
+    return meaning.keep;
+}
+
+void WebHost::pointerDown(double x, double y) {
+    if (!keys_) return;
+    const auto where = web::framePixelAt(canvasWidth_, canvasHeight_, shownWidth_, shownHeight_, x, y);
+    if (!where) return;
+    keys_->press(*where);
+    pageWake();
+}
+
+void WebHost::resized() {
+    stale_ = true;
+    pageWake();
+}
+
+void WebHost::saveScreenshot() {
+    if (!screen_) return;
+    // As the other hosts' screenshots: the frame's own pixels, without the cursor.
+    const IndexedFrame frame = screen_->frame();
+    screenshot_.resize(static_cast<std::size_t>(frame.width) * frame.height);
+    for (std::size_t i = 0; i < screenshot_.size(); ++i)
+        screenshot_[i] = rgba((*frame.palette)[frame.indices[i]]);
+    pageSaveScreenshot(screenshot_.data(), frame.width, frame.height);
+}
+
+bool WebHost::cursorShown(const CursorOverlay& cursor, SteadyClock::time_point at) const {
+    if (!cursor.visible) return false;
+    if (!cursor.blinks) return true;
+    return ((at - blinkStart_) / BlinkPeriod) % 2 == 0;
+}
+
+int WebHost::nextBlinkIn(const Screen& screen) const {
+    const CursorOverlay cursor = screen.cursor();
+    if (!cursor.visible || !cursor.blinks) return -1;
+    const auto since = SteadyClock::now() - blinkStart_;
+    const auto next = (since / BlinkPeriod + 1) * BlinkPeriod;
+    return static_cast<int>(std::chrono::ceil<milliseconds>(next - since).count());
+}
+
+void WebHost::refresh(const Screen& screen, bool busy) {
+    const auto at = SteadyClock::now();
+    const CursorOverlay cursor = screen.cursor();
+    const bool changed = screen.version() != shownVersion_;
+    const bool moved = !sameCursor(cursor, shownCursor_);
+    bool drawn = false;
+    if (changed || stale_) {
+        if (busy && !stale_ && at - lastPresent_ < FramePeriod) return;
+        if (!draw(screen)) return;
+        drawn = true;
+    }
+    // A cursor that moved or a picture that changed shows the cursor at once, as typing does.
+    if (changed || moved) blinkStart_ = at;
+    const bool on = cursorShown(cursor, at);
+    if (drawn || moved)
+        pageShows(shownWidth_, shownHeight_, cursor.x, cursor.y, cursor.visible ? cursor.width : 0, cursor.height);
+    if (drawn || moved || on != shownCursorOn_) showCursor(cursor, on);
+}
+
+void WebHost::showCursor(const CursorOverlay& cursor, bool on) {
+    shownCursor_ = cursor;
+    shownCursorOn_ = on;
+    const picture::PixelRect area = picture::letterbox(canvasWidth_, canvasHeight_);
+    if (!on || shownWidth_ <= 0 || shownHeight_ <= 0 || area.width <= 0) {
+        pageCursor(0, 0, 0, 0, 0, 0);
+        return;
+    }
+    // The output pixels that show the cursor's frame pixels, at least one each way.
+    const auto edge = [](int at, int target, int source) {
+        return static_cast<int>((static_cast<long>(at) * target + source / 2) / source);
+    };
+    const int left = edge(cursor.x, area.width, shownWidth_), top = edge(cursor.y, area.height, shownHeight_);
+    const int right = std::max(left + 1, edge(cursor.x + cursor.width, area.width, shownWidth_));
+    const int bottom = std::max(top + 1, edge(cursor.y + cursor.height, area.height, shownHeight_));
+    const Rgb c = (*palette_)[cursor.colour];
+    pageCursor(1, area.x + left, area.y + top, right - left, bottom - top, c.r << 16 | c.g << 8 | c.b);
+}
+
+bool WebHost::draw(const Screen& screen) {
+    bool whole = stale_;
+    const int width = pageCanvasWidth(), height = pageCanvasHeight();
+    if (width <= 0 || height <= 0) return false;  // not laid out yet; a resize follows
+    if (width != canvasWidth_ || height != canvasHeight_) {
+        canvasWidth_ = width;
+        canvasHeight_ = height;
+        pixels_.assign(static_cast<std::size_t>(width) * height, rgba({0, 0, 0}));
+        whole = true;
+    }
+    const IndexedFrame frame = screen.frame();
+    const picture::PixelRect area = picture::letterbox(width, height);
+    if (frame.palette != palette_) {
+        palette_ = frame.palette;
+        for (int i = 0; i < 256; ++i)
+            colours_[i] = rgba((*frame.palette)[static_cast<std::size_t>(i)]);
+        whole = true;
+    }
+    if (scaler_.targetWidth() != area.width || scaler_.targetHeight() != area.height) whole = true;
+    const std::size_t size = static_cast<std::size_t>(frame.width) * frame.height;
+    if (frame.width != shownWidth_ || frame.height != shownHeight_) whole = true;
+
+    // The source rows to draw again: all of them, or those that changed since last shown.
+    int y0 = 0, y1 = frame.height;
+    if (!whole) {
+        y0 = frame.height;
+        y1 = 0;
+        for (int y = 0; y < frame.height; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * frame.width;
+            if (std::memcmp(frame.indices + row, shown_.data() + row, static_cast<std::size_t>(frame.width)) != 0) {
+                y0 = std::min(y0, y);
+                y1 = y + 1;
+            }
+        }
+    }
+    shown_.assign(frame.indices, frame.indices + size);
+    shownWidth_ = frame.width;
+    shownHeight_ = frame.height;
+    stale_ = false;
+    shownVersion_ = screen.version();
+
+    if (area.width <= 0 || area.height <= 0) return true;
+    scaler_.configure(frame.width, frame.height, area.width, area.height);
+    int first = 0, last = area.height - 1;
+    if (y1 <= y0) return true;
+    scaler_.scaleRows(frame.indices, colours_, nullptr, y0, y1);
+    if (!whole) scaler_.outputRowsFor(y0, y1, first, last);
+    scaler_.compose(pixels_.data() + static_cast<std::ptrdiff_t>(area.y) * width + area.x, width, first, last + 1);
+    if (whole) {
+        pagePresent(pixels_.data(), width, height, 0, height);
+    } else {
+        pagePresent(pixels_.data(), width, height, area.y + first, last - first + 1);
+    }
+    lastPresent_ = SteadyClock::now();
+    return true;
+}
+
+}  // namespace korvane
+
+// Called by the page.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void korvane_pointer(void* host, double x, double y) {
+    static_cast<korvane::WebHost*>(host)->pointerDown(x, y);
+}
+EMSCRIPTEN_KEEPALIVE void korvane_resized(void* host) { static_cast<korvane::WebHost*>(host)->resized(); }
+EMSCRIPTEN_KEEPALIVE void korvane_screenshot(void* host) { static_cast<korvane::WebHost*>(host)->saveScreenshot(); }
+}

@@ -1,0 +1,143 @@
+// The page around the game: the canvas's size in device pixels, pointer presses, the touch
+// keys, the fullscreen and screenshot buttons, the end-of-program page and the offline
+// worker. The game itself is korvane.js with korvane.wasm; its host lives in WebHost.cpp.
+'use strict';
+(function () {
+  const canvas = document.getElementById('screen');
+  const message = document.getElementById('message');
+  const messageText = document.getElementById('message-text');
+  const again = document.getElementById('again');
+  const touchKeys = document.getElementById('touch-keys');
+
+  function say(text, offerRestart) {
+    messageText.textContent = text;
+    again.hidden = !offerRestart;
+    message.hidden = false;
+    if (offerRestart) again.focus();
+  }
+
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    say('Korvane needs WebAssembly, which this browser does not have.', false);
+    return;
+  }
+
+  const Module = {
+    canvas: canvas,
+    cursorElement: document.getElementById('cursor'),
+    canvasSize: {width: 0, height: 0},
+    host: 0,
+    print: function () {},
+    printErr: function (text) { console.error(text); },
+    fault: function (text) { say(text, false); },
+    ended: function (status) {
+      document.documentElement.dataset.ended = String(status);
+      say('The game has ended.', true);
+    },
+    onAbort: function () { say('Korvane stopped because of an error in the page.', false); },
+  };
+  window.Module = Module;
+
+  // The canvas is drawn in its real device pixels; the host letterboxes the picture in it.
+  function measured(width, height) {
+    if (width === Module.canvasSize.width && height === Module.canvasSize.height) return;
+    Module.canvasSize = {width: width, height: height};
+    if (Module.host) Module._korvane_resized(Module.host);
+  }
+  function measure() {
+    const box = canvas.getBoundingClientRect();
+    measured(Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio));
+  }
+  measure();
+  if (typeof ResizeObserver === 'function') {
+    new ResizeObserver(function (entries) {
+      // The exact device pixels where the browser knows them; a zoom that the browser
+      // emulates can leave them in CSS pixels, and then the ratio is the better guide.
+      const entry = entries[entries.length - 1];
+      const exact = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+      const box = entry.contentRect;
+      if (exact && Math.abs(exact.inlineSize - box.width * devicePixelRatio) <= 1 &&
+          Math.abs(exact.blockSize - box.height * devicePixelRatio) <= 1) {
+        measured(exact.inlineSize, exact.blockSize);
+      } else {
+        measure();
+      }
+    }).observe(canvas);
+  } else {
+    window.addEventListener('resize', measure);
+  }
+
+  // A press of the primary button, pen or finger, in the canvas's device pixels.
+  canvas.addEventListener('pointerdown', function (event) {
+    if (!event.isPrimary || event.button !== 0 || !Module.host) return;
+    event.preventDefault();
+    const box = canvas.getBoundingClientRect();
+    Module._korvane_pointer(Module.host, (event.clientX - box.left) * canvas.width / box.width,
+                            (event.clientY - box.top) * canvas.height / box.height);
+  });
+
+  // The touch keys type through the same key handler as the keyboard. They show on a screen
+  // whose main pointer is a finger, until a real keyboard is used.
+  const coarse = window.matchMedia('(pointer: coarse)');
+  let keyboardSeen = false;
+  function showTouchKeys() { touchKeys.hidden = keyboardSeen || !coarse.matches; }
+  showTouchKeys();
+  if (coarse.addEventListener) coarse.addEventListener('change', showTouchKeys);
+  window.addEventListener('keydown', function (event) {
+    if (event.isTrusted && !keyboardSeen) {
+      keyboardSeen = true;
+      showTouchKeys();
+    }
+  }, true);
+  touchKeys.addEventListener('pointerdown', function (event) {
+    const button = event.target.closest('button');
+    if (!button) return;
+    event.preventDefault();
+    window.dispatchEvent(new KeyboardEvent('keydown', {key: button.dataset.key, bubbles: true, cancelable: true}));
+  });
+
+  document.getElementById('fullscreen').addEventListener('click', function (event) {
+    event.currentTarget.blur();
+    const page = document.documentElement;
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (page.requestFullscreen) page.requestFullscreen().catch(function () {});
+  });
+  document.getElementById('screenshot').addEventListener('click', function (event) {
+    event.currentTarget.blur();
+    if (Module.host) Module._korvane_screenshot(Module.host);
+  });
+
+  function twoDigits(n) { return (n < 10 ? '0' : '') + n; }
+  Module.saveScreenshot = function (image) {
+    const picture = document.createElement('canvas');
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.getContext('2d').putImageData(image, 0, 0);
+    const t = new Date();
+    const name = 'korvane-' + t.getFullYear() + twoDigits(t.getMonth() + 1) + twoDigits(t.getDate()) + '-' +
+                 twoDigits(t.getHours()) + twoDigits(t.getMinutes()) + twoDigits(t.getSeconds()) + '.png';
+    picture.toBlob(function (blob) {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+    }, 'image/png');
+  };
+
+  again.addEventListener('click', function () {
+    message.hidden = true;
+    delete document.documentElement.dataset.ended;
+    if (Module.restart) Module.restart();
+  });
+
+  const program = document.createElement('script');
+  program.src = 'korvane.js';
+  document.body.appendChild(program);
+
+  // After one visit the site works without a network; the worker waits for the game first.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function () {});
+    });
+  }
+})();

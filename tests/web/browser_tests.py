@@ -1,0 +1,660 @@
+#!/usr/bin/python3
+"""The web page in headless Chromium, against the headless host.
+
+Keys are typed into the page as a person types them (Chromium's own key events, through
+chromedriver), one at a time, each at the idle point where the program waits for it. The
+page is then photographed as the browser shows it, the picture mapped back to the screen's
+pixels at their centres, and compared with the headless host's indexed screenshot of the same
+key script. The page runs on the headless host's virtual clock (?clock=12:00:00.00), so the
+same keys give the same computer moves.
+
+Run by tests/web/run, which builds nothing: scripts/web and the ci build come first.
+"""
+
+import base64
+import functools
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+SITE = os.environ["KORVANE_SITE"]
+KORVANE = os.environ["KORVANE_BINARY"]
+PAUSE_SHOTS = os.environ["KORVANE_PAUSE_SHOTS"]
+OUTPUT = os.environ.get("KORVANE_WEB_TEST_OUTPUT", tempfile.mkdtemp(prefix="korvane-web-"))
+CLOCK = "12:00:00.00"  # the headless host's default start
+
+SETUP_VGA_TWO = ["Space", '"2"', '"9"', "Enter", '"12"', "Enter", '"2"']
+SETUP_EGA_TWO = ["Space", '"1"', '"9"', "Enter", '"12"', "Enter", '"2"']
+SETUP_VGA_ONE = ["Space", '"2"', '"9"', "Enter", '"12"', "Enter", '"1"']
+
+
+# --- PNG files, decoded without a library --------------------------------------------------
+
+
+def decode_png(data):
+    """(width, height, rows, palette): rows of pixel tuples (RGB or RGBA) or of indices."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file"
+    at, chunks, palette = 8, [], None
+    width = height = depth = colour = 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and interlace == 0, "only 8-bit, non-interlaced pictures"
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            chunks.append(body)
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        base = y * (stride + 1)
+        kind, line = raw[base], bytearray(raw[base + 1:base + 1 + stride])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        previous = line
+        if channels == 1:
+            rows.append(list(line))
+        else:
+            rows.append([tuple(line[i:i + 3]) for i in range(0, stride, channels)])
+    return width, height, rows, palette
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def letterbox(width, height):
+    """The largest 4:3 rectangle in the area, centred: (x, y, width, height)."""
+    if width * 3 >= height * 4:
+        w, h = (height * 4 + 1) // 3, height
+    else:
+        w, h = width, (width * 3 + 2) // 4
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+# --- The headless host ---------------------------------------------------------------------
+
+
+def script_text(tokens):
+    return "\n".join(tokens) + "\n"
+
+
+def headless_shot(tokens, name):
+    """The headless screen at the idle point after the tokens, as an indexed PNG's path."""
+    script = os.path.join(OUTPUT, name + ".keys")
+    shot = os.path.join(OUTPUT, name + ".expected.png")
+    with open(script, "w") as f:
+        f.write(script_text(tokens))
+    run = subprocess.run([KORVANE, "--display", "headless", "--keys", script, "--screenshot", shot],
+                         capture_output=True, text=True)
+    if run.returncode != 3:  # 3: the script ended where the program waits for a key
+        raise AssertionError(f"headless run of {script} ended with {run.returncode}: {run.stderr}")
+    return shot
+
+
+def headless_pause_shot(tokens, name):
+    """The headless screen at the start of the first pause the tokens lead to."""
+    script = os.path.join(OUTPUT, name + ".keys")
+    prefix = os.path.join(OUTPUT, name + ".pause")
+    with open(script, "w") as f:
+        f.write(script_text(tokens))
+    subprocess.run([PAUSE_SHOTS, script, prefix], check=True)
+    return prefix + "-1.png"
+
+
+# --- A whole one-player game, played by a simple strategy against the headless host ---------
+
+DIRECTIONS = [(-1, -1), (0, -1), (1, -1), (-1, 0), (1, 0), (-1, 1), (0, 1), (1, 1)]
+
+
+def read_board(path):
+    """The 10 x 10 cells' colours, read at the probe points as the game reads them."""
+    _, _, rows, _ = decode_png(read_file(path))
+    return [[rows[15 + 16 * r + 10][15 + 20 * c + 10] for c in range(10)] for r in range(10)]
+
+
+def captures(board, column, row, mover):
+    if board[row][column] != 7:
+        return 0
+    total = 0
+    for dx, dy in DIRECTIONS:
+        c, r, run = column + dx, row + dy, 0
+        while 0 <= c < 10 and 0 <= r < 10 and board[r][c] not in (7, mover):
+            c, r, run = c + dx, r + dy, run + 1
+        if run and 0 <= c < 10 and 0 <= r < 10 and board[r][c] == mover:
+            total += run
+    return total
+
+
+def legal_moves(board, mover):
+    return [(c, r) for r in range(10) for c in range(10) if captures(board, c, r, mover)]
+
+
+def gentle_move(board, cursor):
+    """The move that captures least, nearest the cursor: it keeps both sides on the board,
+    so that the game runs to the hundredth disc."""
+    moves = legal_moves(board, 9)
+    if not moves:
+        return None
+    return min(moves, key=lambda m: (captures(board, m[0], m[1], 9), abs(m[0] - cursor[0]) + abs(m[1] - cursor[1]), m))
+
+
+def cursor_keys(start, target):
+    (c0, r0), (c1, r1) = start, target
+    return (["Right"] * (c1 - c0) + ["Left"] * (c0 - c1) + ["Down"] * (r1 - r0) + ["Up"] * (r0 - r1))
+
+
+@functools.lru_cache(maxsize=1)
+def one_player_game():
+    """The tokens of a whole game against the computer, and the move counts where it is checked."""
+    tokens, cursor, checkpoints = list(SETUP_VGA_ONE), (4, 4), []
+    for move in range(200):
+        board = read_board(headless_shot(tokens, "game-plan"))
+        if not any(7 in row for row in board):
+            return tokens, checkpoints  # the hundredth disc: the final count is showing
+        target = gentle_move(board, cursor)
+        if target:
+            tokens += cursor_keys(cursor, target) + ["Enter"]
+            cursor = target
+        elif legal_moves(board, 12):
+            tokens.append("P")
+        else:
+            # Neither side can move: pass, with Esc typed ahead for the computer's turn.
+            tokens.append("{ P Esc }")
+            return tokens, checkpoints
+        if move % 12 == 11:
+            checkpoints.append(len(tokens))
+    raise AssertionError("the game did not end in 200 moves")
+
+
+# --- The page in Chromium ------------------------------------------------------------------
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        self.server.requests.append(self.path)
+        super().do_GET()
+
+
+class Site:
+    """The built site on 127.0.0.1, on a port of its own, at the root or in a sub-folder."""
+
+    def __init__(self, folder=""):
+        root = SITE
+        if folder:
+            root = tempfile.mkdtemp(prefix="root-", dir=OUTPUT)
+            shutil.copytree(SITE, os.path.join(root, folder))
+        handler = functools.partial(QuietHandler, directory=root)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server.requests = []
+        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}" + ("/" + folder if folder else "")
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def start_browser():
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1280,1000",
+                     "--disable-extensions", "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-default-apps", "--disable-sync"]:
+        options.add_argument(argument)
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_script_timeout(30)
+    return driver
+
+
+def set_viewport(driver, width, height, scale=1):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
+
+
+def page_state(driver):
+    return driver.execute_script(
+        "return window.Module ? [Module.waiting || 0, Module.idleWaits || 0, Module.pauses || 0] : [0, 0, 0]")
+
+
+def wait_for(driver, condition, what, timeout=20):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        state = page_state(driver)
+        if condition(state):
+            return state
+        time.sleep(0.01)
+    raise AssertionError(f"the page did not reach {what} (waiting, idle waits, pauses = {page_state(driver)})")
+
+
+def wait_idle_after(driver, idle_waits):
+    return wait_for(driver, lambda s: s[0] == 1 and s[1] > idle_waits, "the next idle point")
+
+
+SPECIAL = {"Enter": Keys.ENTER, "Esc": Keys.ESCAPE, "Backspace": Keys.BACKSPACE, "Space": " ", "Tab": Keys.TAB,
+           "Up": Keys.ARROW_UP, "Down": Keys.ARROW_DOWN, "Left": Keys.ARROW_LEFT, "Right": Keys.ARROW_RIGHT}
+GROUP_KEYS = {"Esc": "Escape", "Enter": "Enter", "Space": " "}
+
+
+def keystrokes(token):
+    if token.startswith('"'):
+        return list(token[1:-1])
+    if token in SPECIAL:
+        return [SPECIAL[token]]
+    assert len(token) == 1, f"no key for {token}"
+    return [token]
+
+
+def type_tokens(driver, tokens):
+    """Types each key at the idle point that waits for it, and returns at the next one."""
+    for token in tokens:
+        if token.startswith("{"):
+            # Keys typed at once: both reach the queue before the program runs again.
+            names = [GROUP_KEYS.get(k, k) for k in token.strip("{} ").split()]
+            before = page_state(driver)[1]
+            driver.execute_script(
+                "for (const key of arguments[0]) window.dispatchEvent(new KeyboardEvent('keydown', "
+                "{key: key, bubbles: true, cancelable: true}));", names)
+            wait_idle_after(driver, before)
+            continue
+        for key in keystrokes(token):
+            before = page_state(driver)[1]
+            ActionChains(driver).send_keys(key).perform()
+            wait_idle_after(driver, before)
+
+
+def open_page(driver, site, query="?clock=" + CLOCK):
+    driver.get(site.origin + "/" + query)
+    wait_for(driver, lambda s: s[0] == 1 and s[1] >= 1, "the title's pause")
+
+
+def page_picture(driver):
+    """The screen's pixels as the page shows them, sampled at their centres, and the cursor."""
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})
+    width, height, rows, _ = decode_png(base64.b64decode(shot["data"]))
+    info = driver.execute_script(
+        "const r = Module.canvas.getBoundingClientRect();"
+        "return {left: r.left, top: r.top, width: Module.canvas.width, height: Module.canvas.height,"
+        " ratio: devicePixelRatio, frame: Module.frame, cursor: Module.cursor};")
+    ax, ay, aw, ah = letterbox(info["width"], info["height"])
+    left = round(info["left"] * info["ratio"]) + ax
+    top = round(info["top"] * info["ratio"]) + ay
+    fw, fh = info["frame"]["width"], info["frame"]["height"]
+    picture = [[rows[top + (2 * fy + 1) * ah // (2 * fh)][left + (2 * fx + 1) * aw // (2 * fw)] for fx in range(fw)]
+               for fy in range(fh)]
+    return picture, info["cursor"], (width, height, rows)
+
+
+class PageTestCase(unittest.TestCase):
+    site = None
+    driver = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.site = Site()
+        cls.driver = start_browser()
+        set_viewport(cls.driver, 1280, 1000)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.site.stop()
+
+    def assert_same_screen(self, expected_path, name):
+        """The page's screen equals the headless screenshot, the cursor's cells aside."""
+        picture, cursor, _ = page_picture(self.driver)
+        _, _, rows, palette = decode_png(read_file(expected_path))
+        self.assertEqual((len(picture[0]), len(picture)), (len(rows[0]), len(rows)), f"{name}: frame size")
+        wrong = []
+        for y, row in enumerate(rows):
+            for x, index in enumerate(row):
+                if cursor and cursor["x"] <= x < cursor["x"] + cursor["width"] and \
+                        cursor["y"] <= y < cursor["y"] + cursor["height"]:
+                    continue
+                if picture[y][x][:3] != palette[index]:
+                    wrong.append((x, y, index, picture[y][x][:3]))
+        if wrong:
+            self.driver.save_screenshot(os.path.join(OUTPUT, name + ".page.png"))
+        self.assertFalse(wrong, f"{name}: {len(wrong)} pixels differ from {expected_path}, "
+                                f"first (x, y, index, page colour): {wrong[:5]}")
+
+
+class SameScreens(PageTestCase):
+    """The same key script gives the same screens in the page as in the headless host."""
+
+    cases = [
+        ("title", []),
+        ("video-type", ["Space"]),
+        ("colours-refused", ["Space", '"2"', '"abc"', "Enter", '"99"', "Enter"]),
+        ("fresh-vga", SETUP_VGA_TWO),
+        ("fresh-ega", SETUP_EGA_TWO),
+        ("moves-with-captures", SETUP_VGA_TWO + ["Down", "Down", "Enter", "Left", "Enter", "Left", "Enter"]),
+        ("cursor-walk", SETUP_EGA_TWO + ["Up", "Up", "Up", "Up", "Up", "Left", "Left", "Left", "Left", "Left"]),
+        ("pass", SETUP_VGA_TWO + ["P"]),
+    ]
+
+    def test_scripts(self):
+        for name, tokens in self.cases:
+            with self.subTest(name):
+                open_page(self.driver, self.site)
+                type_tokens(self.driver, tokens)
+                self.assert_same_screen(headless_shot(tokens, name), name)
+
+    def test_occupied_message_during_its_pause(self):
+        tokens = SETUP_VGA_TWO + ["Right", "Enter"]
+        expected = headless_pause_shot(tokens, "occupied")
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, tokens[:-1])
+        pauses = page_state(self.driver)[2]
+        ActionChains(self.driver).send_keys(Keys.ENTER).perform()
+        wait_for(self.driver, lambda s: s[0] == 2 and s[2] > pauses, "the message's pause", timeout=5)
+        self.assert_same_screen(expected, "occupied")
+
+    def test_device_pixel_ratio_two(self):
+        set_viewport(self.driver, 700, 560, scale=2)
+        try:
+            open_page(self.driver, self.site)
+            type_tokens(self.driver, SETUP_VGA_TWO)
+            canvas = self.driver.execute_script("return [Module.canvas.width, Module.canvas.height]")
+            self.assertEqual(canvas[0], 1400, "the canvas is drawn in device pixels")
+            self.assert_same_screen(headless_shot(SETUP_VGA_TWO, "fresh-vga-ratio-2"), "fresh-vga-ratio-2")
+        finally:
+            set_viewport(self.driver, 1280, 1000)
+
+    def test_resize_draws_again(self):
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, SETUP_EGA_TWO)
+        for width, height in [(900, 1000), (1280, 600)]:
+            with self.subTest(f"{width}x{height}"):
+                set_viewport(self.driver, width, height)
+                time.sleep(0.3)
+                self.assert_same_screen(headless_shot(SETUP_EGA_TWO, "fresh-ega-resized"), f"resized-{width}")
+        set_viewport(self.driver, 1280, 1000)
+
+    def test_whole_one_player_game(self):
+        tokens, checkpoints = one_player_game()
+        open_page(self.driver, self.site)
+        done = 0
+        for end in checkpoints + [len(tokens)]:
+            type_tokens(self.driver, tokens[done:end])
+            done = end
+            name = f"one-player-{end}"
+            self.assert_same_screen(headless_shot(tokens[:end], name), name)
+
+
+class PageBehaviour(PageTestCase):
+
+    def test_game_keys_are_kept_and_browser_keys_are_left_alone(self):
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, SETUP_VGA_TWO)
+        # A page long enough to scroll, and a record of what the page did with each key.
+        self.driver.execute_script(
+            "document.body.style.height = '5000px'; document.body.style.overflow = 'visible';"
+            "document.documentElement.style.overflow = 'visible'; window.keysSeen = [];"
+            "window.addEventListener('keydown', e => keysSeen.push([e.key, e.defaultPrevented]));")
+        for key in [Keys.ARROW_DOWN, Keys.ARROW_UP, " ", Keys.PAGE_DOWN]:
+            ActionChains(self.driver).send_keys(key).perform()
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("r").key_up(Keys.CONTROL).perform()
+        seen = self.driver.execute_script("return keysSeen")
+        kept = {key: prevented for key, prevented in seen}
+        self.assertEqual(kept.get("ArrowDown"), True, seen)
+        self.assertEqual(kept.get("ArrowUp"), True, seen)
+        self.assertEqual(kept.get(" "), True, seen)
+        self.assertEqual(kept.get("PageDown"), False, "PgDn is the PC's, but the game does not use it")
+        self.assertEqual(kept.get("r"), False, "Ctrl+R stays the browser's")
+        # On a page that could scroll, an arrow does not.
+        time.sleep(0.5)  # PgDn's own scrolling ends
+        self.driver.execute_script("scrollTo(0, 0)")
+        time.sleep(0.2)
+        self.assertEqual(self.driver.execute_script("return scrollY"), 0)
+        ActionChains(self.driver).send_keys(Keys.ARROW_DOWN).perform()
+        time.sleep(0.2)
+        self.assertEqual(self.driver.execute_script("return scrollY"), 0, "an arrow scrolled the page")
+
+    def test_cursor_blinks_and_an_unchanged_screen_is_not_drawn_again(self):
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, ["Space", '"2"'])  # the colour prompt's typing cursor
+        shown = set()
+        for _ in range(12):
+            picture, cursor, _ = page_picture(self.driver)
+            self.assertIsNotNone(cursor)
+            shown.add(picture[cursor["y"]][cursor["x"]][:3])
+            time.sleep(0.09)
+        self.assertEqual(len(shown), 2, f"the cursor's place showed {shown}")
+        type_tokens(self.driver, ['"9"', "Enter", '"12"', "Enter", '"2"'])
+        before = self.driver.execute_script("return Module.presents")
+        time.sleep(1.0)
+        self.assertEqual(self.driver.execute_script("return Module.presents"), before,
+                         "the board was drawn again while nothing changed")
+
+    def test_end_page_after_q_and_start_again(self):
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, SETUP_VGA_TWO)
+        ActionChains(self.driver).send_keys("q").perform()
+        for _ in range(200):
+            if self.driver.execute_script("return document.documentElement.dataset.ended") is not None:
+                break
+            time.sleep(0.02)
+        self.assertEqual(self.driver.execute_script("return document.documentElement.dataset.ended"), "0")
+        message = self.driver.find_element(By.ID, "message")
+        self.assertTrue(message.is_displayed())
+        self.assertIn("The game has ended.", message.text)
+        # The offer takes Enter, as a button does: the game keeps no keys while it is over.
+        before = page_state(self.driver)[1]
+        ActionChains(self.driver).send_keys(Keys.ENTER).perform()
+        wait_idle_after(self.driver, before)
+        self.assertFalse(message.is_displayed())
+        self.assert_same_screen(headless_shot([], "title-again"), "title-again")
+
+    def test_touch_keys_under_touch_emulation(self):
+        open_page(self.driver, self.site)
+        self.assertFalse(self.driver.find_element(By.ID, "touch-keys").is_displayed(),
+                         "the touch keys show beside a mouse and a keyboard")
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        try:
+            open_page(self.driver, self.site)
+            touch = self.driver.find_element(By.ID, "touch-keys")
+            self.assertTrue(touch.is_displayed(), "the touch keys are hidden on a touch screen")
+            taps = [" ", "2", "9", "Enter", "1", "2", "Enter", "2", "ArrowDown", "ArrowDown", "Enter"]
+            for key in taps:
+                button = touch.find_element(By.CSS_SELECTOR, f'button[data-key="{key}"]')
+                box = self.driver.execute_script(
+                    "const r = arguments[0].getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]",
+                    button)
+                before = page_state(self.driver)[1]
+                point = [{"x": box[0], "y": box[1]}]
+                self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+                self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                wait_idle_after(self.driver, before)
+            tokens = SETUP_VGA_TWO + ["Down", "Down", "Enter"]
+            self.assert_same_screen(headless_shot(tokens, "touch-keys"), "touch-keys")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+    def test_pointer_presses_reach_the_program_only_on_the_picture(self):
+        # On this branch the game does nothing with a press, but a press on the picture ends
+        # the idle wait (the program looks, and waits again); one on the bars does not.
+        set_viewport(self.driver, 1600, 1000)
+        try:
+            open_page(self.driver, self.site)
+            box = self.driver.execute_script("const r = Module.canvas.getBoundingClientRect(); "
+                                              "return [r.left, r.top, r.width, r.height]")
+            for what, x, ends in [("left bar", box[0] + 5, False), ("picture", box[0] + box[2] / 2, True),
+                                  ("right bar", box[0] + box[2] - 5, False)]:
+                with self.subTest(what):
+                    before = page_state(self.driver)[1]
+                    for kind in ["mousePressed", "mouseReleased"]:
+                        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                            "type": kind, "x": x, "y": box[1] + box[3] / 2, "button": "left", "clickCount": 1})
+                    time.sleep(0.3)
+                    self.assertEqual(page_state(self.driver)[1] > before, ends)
+            self.assert_same_screen(headless_shot([], "title-after-presses"), "title-after-presses")
+        finally:
+            set_viewport(self.driver, 1280, 1000)
+
+    def test_screenshot_and_fullscreen_buttons(self):
+        folder = tempfile.mkdtemp(prefix="downloads-", dir=OUTPUT)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, SETUP_EGA_TWO)
+        self.driver.find_element(By.ID, "screenshot").click()
+        for _ in range(100):
+            names = [n for n in os.listdir(folder) if n.endswith(".png")]
+            if names:
+                break
+            time.sleep(0.05)
+        self.assertEqual(len(names), 1, os.listdir(folder))
+        self.assertRegex(names[0], r"^korvane-\d{8}-\d{6}\.png$")
+        width, height, rows, _ = decode_png(read_file(os.path.join(folder, names[0])))
+        _, _, expected, palette = decode_png(read_file(headless_shot(SETUP_EGA_TWO, "screenshot-button")))
+        self.assertEqual((width, height), (320, 200))
+        wrong = sum(rows[y][x][:3] != palette[expected[y][x]] for y in range(200) for x in range(320))
+        self.assertEqual(wrong, 0, "the downloaded screenshot is not the screen")
+
+        self.driver.find_element(By.ID, "fullscreen").click()
+        time.sleep(0.3)
+        self.assertTrue(self.driver.execute_script("return !!document.fullscreenElement"))
+        self.driver.find_element(By.ID, "fullscreen").click()
+        time.sleep(0.3)
+        self.assertFalse(self.driver.execute_script("return !!document.fullscreenElement"))
+        # The buttons took no keys from the game: an arrow still moves the cursor box.
+        type_tokens(self.driver, ["Down"])
+        self.assert_same_screen(headless_shot(SETUP_EGA_TWO + ["Down"], "after-buttons"), "after-buttons")
+
+    def test_no_request_leaves_the_origin_and_the_site_is_complete(self):
+        self.driver.get_log("performance")  # what came before
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, SETUP_VGA_TWO)
+        urls = []
+        for entry in self.driver.get_log("performance"):
+            message = entry["message"]
+            if '"Network.requestWillBeSent"' in message:
+                start = message.find('"url":"') + 7
+                urls.append(message[start:message.find('"', start)])
+        self.assertTrue(urls, "no requests were seen")
+        outside = [u for u in urls if not (u.startswith(self.site.origin + "/") or u.startswith(("data:", "blob:")))]
+        self.assertFalse(outside, f"requests outside {self.site.origin}: {outside}")
+        served = {p.split("?")[0].lstrip("/") or "index.html" for p in self.site.server.requests}
+        self.assertEqual(served - set(os.listdir(SITE)), set(), "the page asked for files the site lacks")
+        self.assertEqual(set(os.listdir(SITE)) - served, set(), "the site holds files the page never loads")
+
+
+class Offline(unittest.TestCase):
+
+    def test_second_load_without_a_network(self):
+        site = Site()
+        driver = start_browser()
+        try:
+            set_viewport(driver, 1280, 1000)
+            open_page(driver, site)
+            driver.execute_async_script(
+                "const done = arguments[0]; navigator.serviceWorker.ready.then(() => done(true));")
+            # The worker has kept the files once it is active; then the server goes away.
+            for _ in range(100):
+                if driver.execute_script("return !!navigator.serviceWorker.controller"):
+                    break
+                driver.refresh()
+                time.sleep(0.1)
+            site.stop()
+            site = None
+            driver.get(driver.current_url.split("?")[0] + "?clock=" + CLOCK)
+            wait_for(driver, lambda s: s[0] == 1 and s[1] >= 1, "the title's pause, offline")
+            type_tokens(driver, ["Space"])
+            self.assertEqual(driver.execute_script("return Module.frame.width"), 640)
+        finally:
+            driver.quit()
+            if site:
+                site.stop()
+
+
+class OtherPlaces(unittest.TestCase):
+
+    def test_from_a_sub_folder(self):
+        site = Site("games/korvane")
+        driver = start_browser()
+        try:
+            set_viewport(driver, 1280, 1000)
+            open_page(driver, site)
+            type_tokens(driver, ["Space"])
+            self.assertEqual(driver.execute_script("return Module.frame.width"), 640)
+            served = {p.split("?")[0] for p in site.server.requests}
+            self.assertTrue(all(p.startswith("/games/korvane/") for p in served), served)
+        finally:
+            driver.quit()
+            site.stop()
+
+
+class PageMessages(unittest.TestCase):
+
+    def test_a_malformed_clock_is_said_and_the_game_does_not_start(self):
+        site = Site()
+        driver = start_browser()
+        try:
+            driver.get(site.origin + "/?clock=25:00:00")
+            message = driver.find_element(By.ID, "message")
+            for _ in range(100):
+                if message.is_displayed():
+                    break
+                time.sleep(0.05)
+            self.assertEqual(message.text.strip(), 'The clock parameter "25:00:00" is not HH:MM:SS or HH:MM:SS.hh.')
+            self.assertEqual(page_state(driver)[1], 0, "the game started anyway")
+        finally:
+            driver.quit()
+            site.stop()
+
+    def test_without_webassembly_one_plain_sentence(self):
+        site = Site()
+        driver = start_browser()
+        try:
+            # A browser without WebAssembly, as far as the page can tell.
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": "delete window.WebAssembly;"})
+            driver.get(site.origin + "/")
+            message = driver.find_element(By.ID, "message")
+            self.assertTrue(message.is_displayed())
+            self.assertEqual(message.text.strip(), "Korvane needs WebAssembly, which this browser does not have.")
+        finally:
+            driver.quit()
+            site.stop()
+
+
+if __name__ == "__main__":
+    os.makedirs(OUTPUT, exist_ok=True)
+    print(f"korvane web tests: pictures in {OUTPUT}", file=sys.stderr)
+    unittest.main(verbosity=2)
