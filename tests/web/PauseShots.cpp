@@ -58,9 +58,10 @@ int main(int argc, char** argv) {
         PauseShotHost host(headless, argv[2]);
         auto pc = std::make_unique<Pc>(host);
         const int status = runToExit(*pc);
-        return status == 3 ? 0 : status;  // the script's end is where it is meant to stop
+        return status == ScriptEndedStatus ? 0 : status;  // the script's end is where it is meant to stop
     } catch (const KeyScriptError& e) {
-        std::fprintf(stderr, "korvane_pause_shots: %s:%d:%d: %s\n", argv[1], e.line, e.column, e.what());
+        std::fprintf(stderr, "korvane_pause_shots: %s:%llu:%llu: %s\n", argv[1],
+                     static_cast<unsigned long long>(e.line), static_cast<unsigned long long>(e.column), e.what());
     } catch (const HostError& e) {
         std::fprintf(stderr, "korvane_pause_shots: %s\n", e.message.c_str());
     }
