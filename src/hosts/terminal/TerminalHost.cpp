@@ -176,8 +176,12 @@ void TerminalHost::readKeys(KeyQueue& keys) {
         decoder_.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)), keys);
         lastByte_ = SteadyClock::now();
     }
-    if (decoder_.pending() && SteadyClock::now() - lastByte_ >= std::chrono::milliseconds(KeyDecoder::EscapeTimeoutMs))
-        decoder_.expire(keys);
+    if (decoder_.pending())
+        decoder_.quiet(
+            static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - lastByte_).count()),
+            keys);
+    if (decoder_.takeRepaintRequest()) repaintAll_ = true;
     if (decoder_.takeSuspendRequest()) {
         suspendSelf();
         repaintAll_ = true;
