@@ -30,8 +30,6 @@ class CellGrid {
   public:
     // A new place or size: every row is sent again.
     void reset(const CellArea& area);
-    // The terminal no longer shows what was sent (cleared, resized, resumed).
-    void invalidate() { sentValid_ = false; }
     const CellArea& area() const { return area_; }
 
     TermCell& at(int column, int row) { return cells_[static_cast<std::size_t>(row * area_.columns + column)]; }

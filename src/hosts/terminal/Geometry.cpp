@@ -19,6 +19,16 @@ std::optional<CellArea> placeText(const TerminalSize& size, int textColumns, int
     return CellArea{(size.columns - textColumns) / 2, (size.rows - textRows) / 2, textColumns, textRows};
 }
 
+std::optional<int> omittedTextRow(int terminalRows, int textRows, std::uint32_t blankRows, int cursorRow) {
+    if (terminalRows >= textRows) return 0;
+    if (terminalRows < textRows - 1) return std::nullopt;
+    auto blank = [&](int row) { return row != cursorRow && (blankRows >> (row - 1) & 1u) != 0; };
+    if (blank(textRows)) return textRows;
+    for (int row = 1; row < textRows; ++row)
+        if (blank(row)) return row;
+    return std::nullopt;
+}
+
 std::optional<CellArea> fitPicture(const TerminalSize& size) {
     const double aspect = cellAspect(size);
     // columns * aspect / rows = 4 / 3, in cells of that shape.
@@ -30,6 +40,13 @@ std::optional<CellArea> fitPicture(const TerminalSize& size) {
     }
     if (columns < MinPictureColumns || rows < MinPictureRows) return std::nullopt;
     return CellArea{(size.columns - columns) / 2, (size.rows - rows) / 2, columns, rows};
+}
+
+std::optional<PointerPress> pixelForCell(const CellArea& area, int frameWidth, int frameHeight, int column, int row) {
+    const int c = column - area.left, r = row - area.top;
+    if (c < 0 || r < 0 || c >= area.columns || r >= area.rows) return std::nullopt;
+    return PointerPress{static_cast<int>((2LL * c + 1) * frameWidth / (2LL * area.columns)),
+                        static_cast<int>((2LL * r + 1) * frameHeight / (2LL * area.rows))};
 }
 
 }  // namespace korvane::terminal

@@ -9,21 +9,22 @@
 
 namespace korvane::terminal {
 
-void drawText(const Screen& screen, ColourDepth depth, CellGrid& grid) {
+void drawText(const Screen& screen, ColourDepth depth, CellGrid& grid, int omittedRow) {
     const PaletteTable& palette = paletteFor(ScreenMode::Text80);
     const std::int32_t black = terminalColour(palette[0], depth);
     const CellArea& area = grid.area();
     for (int row = 0; row < area.rows; ++row) {
+        const int textRow = textRowForGrid(row, omittedRow);
         for (int column = 0; column < area.columns; ++column) {
             TermCell& cell = grid.at(column, row);
-            cell.character = cp437ToUnicode(screen.characterAt(row + 1, column + 1));
-            cell.foreground = terminalColour(palette[screen.colourAt(row + 1, column + 1) & 0x0F], depth);
+            cell.character = cp437ToUnicode(screen.characterAt(textRow, column + 1));
+            cell.foreground = terminalColour(palette[screen.colourAt(textRow, column + 1) & 0x0F], depth);
             cell.background = black;
         }
     }
 }
 
-PicturePainter::PicturePainter(PixelMode mode, ColourDepth depth) : mode_(mode), depth_(depth) {
+PicturePainter::PicturePainter(ColourDepth depth) : depth_(depth) {
     symbols_ = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(
         symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
@@ -36,21 +37,18 @@ PicturePainter::~PicturePainter() {
     chafa_symbol_map_unref(symbols_);
 }
 
-void PicturePainter::prepare(int columns, int rows, int cellWidth, int cellHeight) {
-    if (canvas_ && columns == columns_ && rows == rows_ && cellWidth == cellWidth_ && cellHeight == cellHeight_) return;
+void PicturePainter::prepare(int columns, int rows) {
+    if (canvas_ && columns == columns_ && rows == rows_) return;
     if (canvas_) chafa_canvas_unref(canvas_);
     if (config_) chafa_canvas_config_unref(config_);
     config_ = chafa_canvas_config_new();
-    const ChafaCanvasMode canvasMode = mode_ != PixelMode::Symbols || depth_ == ColourDepth::Direct
-                                           ? CHAFA_CANVAS_MODE_TRUECOLOR
+    const ChafaCanvasMode canvasMode = depth_ == ColourDepth::Direct       ? CHAFA_CANVAS_MODE_TRUECOLOR
                                        : depth_ == ColourDepth::Indexed256 ? CHAFA_CANVAS_MODE_INDEXED_256
                                                                            : CHAFA_CANVAS_MODE_INDEXED_16;
     chafa_canvas_config_set_canvas_mode(config_, canvasMode);
-    chafa_canvas_config_set_pixel_mode(config_, mode_ == PixelMode::Symbols  ? CHAFA_PIXEL_MODE_SYMBOLS
-                                                : mode_ == PixelMode::Sixels ? CHAFA_PIXEL_MODE_SIXELS
-                                                                             : CHAFA_PIXEL_MODE_KITTY);
+    chafa_canvas_config_set_pixel_mode(config_, CHAFA_PIXEL_MODE_SYMBOLS);
     chafa_canvas_config_set_geometry(config_, columns, rows);
-    chafa_canvas_config_set_cell_geometry(config_, cellWidth, cellHeight);
+    chafa_canvas_config_set_cell_geometry(config_, 8, 8);
     chafa_canvas_config_set_symbol_map(config_, symbols_);
     // Flat colours: the PC's pictures have no gradients to dither.
     chafa_canvas_config_set_dither_mode(config_, CHAFA_DITHER_MODE_NONE);
@@ -60,8 +58,6 @@ void PicturePainter::prepare(int columns, int rows, int cellWidth, int cellHeigh
     canvas_ = chafa_canvas_new(config_);
     columns_ = columns;
     rows_ = rows;
-    cellWidth_ = cellWidth;
-    cellHeight_ = cellHeight;
 }
 
 namespace {
@@ -85,7 +81,7 @@ bool glyphStands(const IndexedFrame& frame, int column, int row, std::uint8_t ch
 void PicturePainter::drawSymbols(const Screen& screen, CellGrid& grid) {
     const IndexedFrame frame = screen.frame();
     const CellArea& area = grid.area();
-    prepare(area.columns, area.rows, 8, 8);
+    prepare(area.columns, area.rows);
     rgb_.resize(static_cast<std::size_t>(frame.width * frame.height * 3));
     for (int i = 0; i < frame.width * frame.height; ++i) {
         const Rgb colour = (*frame.palette)[frame.indices[i]];
@@ -127,17 +123,25 @@ void PicturePainter::drawSymbols(const Screen& screen, CellGrid& grid) {
     // Each text row on the terminal row through its middle; a run of characters from the
     // cell where its first one stood, one terminal cell a character.
     const std::int32_t black = terminalColour((*frame.palette)[0], depth_);
+    textColumns_ = textColumns;
+    textRows_ = textRows;
+    textTerminalColumn_.resize(static_cast<std::size_t>(textColumns * textRows));
+    textTerminalRow_.resize(static_cast<std::size_t>(textRows));
     for (int row = 0; row < textRows; ++row) {
         const int terminalRow = std::min(area.rows - 1, (row * 8 + 4) * area.rows / frame.height);
+        textTerminalRow_[static_cast<std::size_t>(row)] = terminalRow;
         int next = -1;  // the terminal column the run goes on at
         for (int column = 0; column < textColumns; ++column) {
+            int& shownAt = textTerminalColumn_[static_cast<std::size_t>(row * textColumns + column)];
             // Blanks between characters belong to the run; elsewhere the picture shows.
             const TextCell kind = textCells_[static_cast<std::size_t>(row * textColumns + column)];
             if (kind == None || (kind == Blank && next < 0)) {
+                shownAt = std::min(area.columns - 1, next >= 0 ? next : column * area.columns / textColumns);
                 next = -1;
                 continue;
             }
             if (next < 0) next = column * area.columns / textColumns;
+            shownAt = std::min(area.columns - 1, next);
             if (next >= area.columns) continue;
             TermCell& cell = grid.at(next++, terminalRow);
             cell.character = kind == Blank ? U' ' : cp437ToUnicode(screen.characterAt(row + 1, column + 1));
@@ -147,34 +151,12 @@ void PicturePainter::drawSymbols(const Screen& screen, CellGrid& grid) {
     }
 }
 
-void PicturePainter::drawImage(const IndexedFrame& frame, const CursorOverlay& cursor, const CellArea& area,
-                               int cellWidth, int cellHeight, ChafaTermInfo* termInfo, std::string& out) {
-    prepare(area.columns, area.rows, cellWidth, cellHeight);
-    // Whole-number enlargement first, so that libchafa's one smooth step to the final size
-    // keeps every pixel row as thick as the next.
-    const int kx = std::clamp(area.columns * cellWidth / frame.width, 1, 6);
-    const int ky = std::clamp(area.rows * cellHeight / frame.height, 1, 6);
-    const int width = frame.width * kx, height = frame.height * ky;
-    rgb_.resize(static_cast<std::size_t>(width * height * 3));
-    for (int y = 0; y < height; ++y) {
-        const int sy = y / ky;
-        const bool underCursor = cursor.visible && sy >= cursor.y && sy < cursor.y + cursor.height;
-        std::uint8_t* line = &rgb_[static_cast<std::size_t>(y * width * 3)];
-        for (int x = 0; x < width; ++x) {
-            const int sx = x / kx;
-            std::uint8_t index = frame.indices[sy * frame.width + sx];
-            if (underCursor && sx >= cursor.x && sx < cursor.x + cursor.width) index = cursor.colour;
-            const Rgb colour = (*frame.palette)[index];
-            line[3 * x] = colour.r;
-            line[3 * x + 1] = colour.g;
-            line[3 * x + 2] = colour.b;
-        }
-    }
-    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), width, height, width * 3);
-    GString* printed = chafa_canvas_print(canvas_, termInfo);
-    appendCursorTo(out, area.left, area.top);
-    out.append(printed->str, printed->len);
-    g_string_free(printed, TRUE);
+std::pair<int, int> PicturePainter::cellOfText(int column, int row) const {
+    if (textColumns_ == 0 || textRows_ == 0) return {0, 0};
+    column = std::clamp(column, 0, textColumns_ - 1);
+    row = std::clamp(row, 0, textRows_ - 1);
+    return {textTerminalColumn_[static_cast<std::size_t>(row * textColumns_ + column)],
+            textTerminalRow_[static_cast<std::size_t>(row)]};
 }
 
 }  // namespace korvane::terminal

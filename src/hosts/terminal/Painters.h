@@ -1,9 +1,10 @@
-// What the terminal shows of the PC's screen: the text mode as characters, the graphics
-// modes through libchafa, as block symbols or as an image (kitty graphics or sixels).
+// What the terminal shows of the PC's screen in cells: the text mode as characters, the
+// graphics modes as block symbols through libchafa.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <chafa.h>
@@ -13,41 +14,45 @@
 
 namespace korvane::terminal {
 
-enum class PixelMode { Symbols, Sixels, Kitty };
-
-// Fills the grid (already placed at the text area) with the screen's characters.
-void drawText(const Screen& screen, ColourDepth depth, CellGrid& grid);
+// Fills the grid (already placed at the text area) with the screen's characters; with
+// `omittedRow` (1-based) that row is left out and the rows below it move up one.
+void drawText(const Screen& screen, ColourDepth depth, CellGrid& grid, int omittedRow = 0);
+// The grid row that shows the text row (1-based), after drawText with the same `omittedRow`.
+inline int gridRowForText(int row, int omittedRow) { return omittedRow > 0 && row > omittedRow ? row - 2 : row - 1; }
+inline int textRowForGrid(int gridRow, int omittedRow) {
+    return omittedRow > 0 && gridRow + 1 >= omittedRow ? gridRow + 2 : gridRow + 1;
+}
 
 class PicturePainter {
   public:
-    PicturePainter(PixelMode mode, ColourDepth depth);
+    explicit PicturePainter(ColourDepth depth);
     ~PicturePainter();
     PicturePainter(const PicturePainter&) = delete;
     PicturePainter& operator=(const PicturePainter&) = delete;
-
-    PixelMode mode() const { return mode_; }
 
     // Symbols: fills the grid (already placed at the picture's area) with block symbols.
     // Text the program printed, where it still stands on the screen unchanged, is shown as
     // characters: an 8 x 8 glyph is a blur of blocks at a few cells a glyph.
     void drawSymbols(const Screen& screen, CellGrid& grid);
-    // Images: appends the picture for the area, with the cursor drawn into it; the cell size
-    // in pixels tells sixels how large to be.
-    void drawImage(const IndexedFrame& frame, const CursorOverlay& cursor, const CellArea& area, int cellWidth,
-                   int cellHeight, ChafaTermInfo* termInfo, std::string& out);
+    // The grid cell (column, row) where the text cell at 0-based (column, row) shows, after
+    // drawSymbols: within a run of printed characters, and just after one, the run's own
+    // cell; elsewhere the picture's cell.
+    std::pair<int, int> cellOfText(int column, int row) const;
 
   private:
-    void prepare(int columns, int rows, int cellWidth, int cellHeight);
+    void prepare(int columns, int rows);
 
-    PixelMode mode_;
     ColourDepth depth_;
     ChafaSymbolMap* symbols_ = nullptr;
     ChafaCanvasConfig* config_ = nullptr;
     ChafaCanvas* canvas_ = nullptr;
-    int columns_ = 0, rows_ = 0, cellWidth_ = 0, cellHeight_ = 0;
+    int columns_ = 0, rows_ = 0;
     std::vector<std::uint8_t> rgb_;
     enum TextCell : std::uint8_t { None, Printed, Blank };
     std::vector<TextCell> textCells_;
+    int textColumns_ = 0, textRows_ = 0;
+    std::vector<int> textTerminalColumn_;  // per text cell
+    std::vector<int> textTerminalRow_;     // per text row
 };
 
 }  // namespace korvane::terminal

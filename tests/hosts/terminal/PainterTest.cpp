@@ -23,7 +23,7 @@ class SymbolsTest : public ::testing::Test {
     }
     Screen screen;
     CellGrid grid;
-    PicturePainter painter{PixelMode::Symbols, ColourDepth::Direct};
+    PicturePainter painter{ColourDepth::Direct};
     std::string out;
 };
 
