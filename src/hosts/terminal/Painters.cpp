@@ -120,16 +120,35 @@ void PicturePainter::drawSymbols(const Screen& screen, CellGrid& grid) {
             cell.background = std::max(background, 0);
         }
     }
-    // Each text row on the terminal row through its middle; a run of characters from the
-    // cell where its first one stood, one terminal cell a character.
+    // A run of characters from the cell where its first one stood, one terminal cell a
+    // character.
     const std::int32_t black = terminalColour((*frame.palette)[0], depth_);
     textColumns_ = textColumns;
     textRows_ = textRows;
     textTerminalColumn_.resize(static_cast<std::size_t>(textColumns * textRows));
     textTerminalRow_.resize(static_cast<std::size_t>(textRows));
+    auto rowHasText = [&](int row) {
+        const auto begin = textCells_.begin() + static_cast<std::ptrdiff_t>(row * textColumns);
+        return std::find(begin, begin + textColumns, Printed) != begin + textColumns;
+    };
+    // Each text row on the terminal row through its middle; where a picture has fewer rows
+    // than the text, rows that hold text move apart so that none covers another.
+    int previous = -1;
     for (int row = 0; row < textRows; ++row) {
-        const int terminalRow = std::min(area.rows - 1, (row * 8 + 4) * area.rows / frame.height);
+        int terminalRow = std::min(area.rows - 1, (row * 8 + 4) * area.rows / frame.height);
+        if (rowHasText(row)) terminalRow = std::max(terminalRow, previous + 1);
         textTerminalRow_[static_cast<std::size_t>(row)] = terminalRow;
+        if (rowHasText(row)) previous = terminalRow;
+    }
+    int following = area.rows;
+    for (int row = textRows - 1; row >= 0; --row) {
+        if (!rowHasText(row)) continue;
+        int& terminalRow = textTerminalRow_[static_cast<std::size_t>(row)];
+        terminalRow = std::max(0, std::min(terminalRow, following - 1));
+        following = terminalRow;
+    }
+    for (int row = 0; row < textRows; ++row) {
+        const int terminalRow = std::min(area.rows - 1, textTerminalRow_[static_cast<std::size_t>(row)]);
         int next = -1;  // the terminal column the run goes on at
         for (int column = 0; column < textColumns; ++column) {
             int& shownAt = textTerminalColumn_[static_cast<std::size_t>(row * textColumns + column)];

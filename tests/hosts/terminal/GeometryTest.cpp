@@ -59,5 +59,54 @@ TEST(Geometry, PictureIsFourByThreeAndInside) {
     }
 }
 
+TEST(Geometry, TextRowLeftOutOnATerminalOneRowShort) {
+    const std::uint32_t allBlank = (1u << 25) - 1;
+    auto blankExcept = [&](std::initializer_list<int> rows) {
+        std::uint32_t mask = allBlank;
+        for (int row : rows)
+            mask &= ~(1u << (row - 1));
+        return mask;
+    };
+    const struct {
+        const char* name;
+        int terminalRows;
+        std::uint32_t blank;
+        int cursorRow;
+        std::optional<int> omitted;
+    } cases[] = {
+        {"tall enough", 25, 0, 1, 0},
+        {"row 25 blank", 24, blankExcept({1, 2, 24}), 0, 25},
+        {"row 25 written, row 1 blank", 24, blankExcept({2, 25}), 0, 1},
+        {"the cursor on blank row 25", 24, blankExcept({1, 2}), 25, 3},
+        {"rows 1 and 25 written", 24, blankExcept({1, 25, 2, 3}), 0, 4},
+        {"every row written", 24, 0, 0, std::nullopt},
+        {"two rows short", 23, allBlank, 0, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(omittedTextRow(c.terminalRows, 25, c.blank, c.cursorRow), c.omitted) << c.name;
+}
+
+TEST(Geometry, PixelForCell) {
+    const CellArea picture{6, 0, 67, 25};  // the picture in an 80 x 25 terminal
+    const CellArea text{10, 7, 80, 25};    // the text screen in a 100 x 40 one
+    const struct {
+        const char* name;
+        CellArea area;
+        int width, height, column, row;
+        std::optional<PointerPress> pixel;
+    } cases[] = {
+        {"picture's top left cell", picture, 320, 200, 6, 0, PointerPress{2, 4}},
+        {"picture's bottom right cell", picture, 320, 200, 72, 24, PointerPress{317, 196}},
+        {"picture's middle", picture, 320, 200, 39, 12, PointerPress{160, 100}},
+        {"left of the picture", picture, 320, 200, 5, 3, std::nullopt},
+        {"right of the picture", picture, 320, 200, 73, 3, std::nullopt},
+        {"text cell", text, 640, 400, 10 + 4, 7 + 2, PointerPress{36, 40}},
+        {"below the text", text, 640, 400, 20, 32, std::nullopt},
+        {"above the text", text, 640, 400, 20, 6, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pixelForCell(c.area, c.width, c.height, c.column, c.row), c.pixel) << c.name;
+}
+
 }  // namespace
 }  // namespace korvane::terminal

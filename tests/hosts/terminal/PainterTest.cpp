@@ -39,6 +39,33 @@ TEST_F(SymbolsTest, PrintedTextShowsAsCharactersInItsColour) {
     EXPECT_EQ(grid.at(8, 3).background, 0);
 }
 
+TEST_F(SymbolsTest, TheCellAfterTheTextIsWhereTheRunEnds) {
+    // 80 terminal columns for 40 text columns: the text is laid one character a cell from
+    // column 8, so the cell after "COLOR? 12" (text column 4 + 9 = 13) is terminal column 17,
+    // not 26 as the picture's proportion would put it.
+    screen.setTextPosition(3, 5);
+    screen.printText("COLOR? 12", false);
+    painter.drawSymbols(screen, grid);
+    EXPECT_EQ(painter.cellOfText(13, 2), (std::pair<int, int>{17, 3}));
+    EXPECT_EQ(painter.cellOfText(4, 2), (std::pair<int, int>{8, 3}));
+    // Away from any text, the picture's own cell.
+    EXPECT_EQ(painter.cellOfText(30, 10).first, 60);
+}
+
+TEST_F(SymbolsTest, EveryTextRowShowsOnAPictureWithFewerRows) {
+    grid.reset(CellArea{0, 0, 64, 24});
+    for (int row = 1; row <= 24; ++row) {
+        screen.setTextPosition(row, 2);
+        screen.printText("ROW " + std::to_string(row), false);
+    }
+    painter.drawSymbols(screen, grid);
+    std::string all;
+    for (int row = 0; row < 24; ++row)
+        all += rowText(row) + "|";
+    for (int row = 1; row <= 24; ++row)
+        EXPECT_NE(all.find("ROW " + std::to_string(row) + " "), std::string::npos) << row << ": " << all;
+}
+
 TEST_F(SymbolsTest, TextDrawnOverIsNoLongerShown) {
     screen.setTextPosition(3, 5);
     screen.setTextColour(14);
