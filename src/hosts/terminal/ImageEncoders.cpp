@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include <zlib.h>
+
 #include "CellGrid.h"
 
 namespace korvane::terminal {
@@ -143,9 +145,28 @@ void appendKitty(IndexedPicture& picture, const IndexedFrame& frame, const Curso
     appendNumber(out, id);
     out += "\x1b\\";
 
-    // The RGB bytes, encoded three at a time as they are made.
+    // The RGB bytes, compressed (flat colours shrink to almost nothing), then in base64.
+    std::vector<std::uint8_t>& rgb = picture.rgb;
+    rgb.resize(static_cast<std::size_t>(width) * (y1 - y0) * 3);
+    std::size_t filledTo = 0;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* line = picture.row(frame, cursor, y);
+        for (int x = 0; x < width; ++x) {
+            const Rgb colour = (*frame.palette)[line[x]];
+            rgb[filledTo++] = colour.r;
+            rgb[filledTo++] = colour.g;
+            rgb[filledTo++] = colour.b;
+        }
+    }
+    std::vector<std::uint8_t>& packed = picture.packed;
+    uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
+    packed.resize(packedSize);
+    const bool zipped = compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()), 1) == Z_OK;
+    const std::uint8_t* bytes = zipped ? packed.data() : rgb.data();
+    const std::size_t byteCount = zipped ? packedSize : rgb.size();
+
     std::string payload;
-    payload.reserve(static_cast<std::size_t>(width) * (y1 - y0) * 4 + 4);
+    payload.reserve(byteCount * 4 / 3 + 4);
     std::array<std::uint8_t, 3> triple{};
     int filled = 0;
     auto put = [&](std::uint8_t byte) {
@@ -158,15 +179,8 @@ void appendKitty(IndexedPicture& picture, const IndexedFrame& frame, const Curso
         payload += Base64[v & 63];
         filled = 0;
     };
-    for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* line = picture.row(frame, cursor, y);
-        for (int x = 0; x < width; ++x) {
-            const Rgb rgb = (*frame.palette)[line[x]];
-            put(rgb.r);
-            put(rgb.g);
-            put(rgb.b);
-        }
-    }
+    for (std::size_t i = 0; i < byteCount; ++i)
+        put(bytes[i]);
     if (filled > 0) {
         const int have = filled;
         while (filled != 0)
@@ -180,7 +194,7 @@ void appendKitty(IndexedPicture& picture, const IndexedFrame& frame, const Curso
         out += "\x1b_G";
         if (at == 0) {
             // Raw RGB, shown at once over the cells given; the cursor stays where it is.
-            out += "a=T,f=24,q=2,C=1,s=";
+            out += zipped ? "a=T,f=24,o=z,q=2,C=1,s=" : "a=T,f=24,q=2,C=1,s=";
             appendNumber(out, width);
             out += ",v=";
             appendNumber(out, y1 - y0);

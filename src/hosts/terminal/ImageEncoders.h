@@ -24,6 +24,10 @@ class IndexedPicture {
     // The rows of the enlarged picture that show source rows [y0, y1).
     void rowsFor(int y0, int y1, int& first, int& last) const;
 
+    // Buffers for the encoders, kept with the picture so that a frame allocates nothing once
+    // they have grown.
+    std::vector<std::uint8_t> rgb, packed;
+
   private:
     int sourceWidth_ = 0, sourceHeight_ = 0, width_ = 0, height_ = 0;
     std::vector<int> sourceX_, sourceY_;

@@ -2,6 +2,7 @@
 // graphics modes as block symbols through libchafa.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include <chafa.h>
 
 #include "CellGrid.h"
+#include "common/Scaling.h"
 #include "platform/Screen.h"
 
 namespace korvane::terminal {
@@ -33,21 +35,34 @@ class PicturePainter {
     // Symbols: fills the grid (already placed at the picture's area) with block symbols.
     // Text the program printed, where it still stands on the screen unchanged, is shown as
     // characters: an 8 x 8 glyph is a blur of blocks at a few cells a glyph.
+    // Only the cell rows that changed since the last call are drawn again, unless the grid's
+    // area changed or forget() was called (the grid was cleared).
     void drawSymbols(const Screen& screen, CellGrid& grid);
+    void forget() { drawnArea_ = CellArea{}; }
     // The grid cell (column, row) where the text cell at 0-based (column, row) shows, after
     // drawSymbols: within a run of printed characters, and just after one, the run's own
     // cell; elsewhere the picture's cell.
     std::pair<int, int> cellOfText(int column, int row) const;
 
   private:
-    void prepare(int columns, int rows);
+    void prepare(int columns);
+    // A canvas one cell row high and this many cells wide, kept for the next frames.
+    ChafaCanvas* canvasFor(int columns);
+    // Each text row's terminal row, for a picture of `rows` cell rows.
+    void mapTextRows(int rows, int frameHeight);
 
     ColourDepth depth_;
     ChafaSymbolMap* symbols_ = nullptr;
     ChafaCanvasConfig* config_ = nullptr;
-    ChafaCanvas* canvas_ = nullptr;
-    int columns_ = 0, rows_ = 0;
-    std::vector<std::uint8_t> rgb_;
+    std::vector<ChafaCanvas*> canvases_;  // by width in cells
+    int columns_ = 0;
+    CellArea drawnArea_;
+    std::vector<std::uint8_t> masked_;  // the frame with the cells of shown text blanked
+    picture::Scaler scaler_;
+    std::array<std::uint32_t, 256> colours_{};
+    std::vector<std::uint32_t> target_;  // the picture at 8 x 8 pixels a cell, RGBA
+    std::vector<bool> dirty_;
+    std::vector<int> dirtyFrom_, dirtyTo_;
     enum TextCell : std::uint8_t { None, Printed, Blank };
     std::vector<TextCell> textCells_;
     int textColumns_ = 0, textRows_ = 0;

@@ -325,6 +325,7 @@ void TerminalHost::startAfresh(const CellArea& area) {
     out_ += blackBackground();
     out_ += "\x1b[2J";
     grid_.reset(area);
+    if (symbols_) symbols_->forget();
     sentFrame_.clear();
 }
 

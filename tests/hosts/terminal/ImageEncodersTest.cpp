@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "support/HeadlessRun.h"
 #include "terminal/ImageEncoders.h"
 
@@ -158,6 +160,15 @@ KittyImage decodeKitty(const std::string& s) {
         more = keys["m"] == "1";
         image.rgb += decodeBase64(body.substr(semicolon + 1));
     }
+    if (image.keys["o"] == "z") {
+        std::string raw(static_cast<std::size_t>(std::stoi(image.keys["s"]) * std::stoi(image.keys["v"]) * 3), '\0');
+        uLongf size = static_cast<uLongf>(raw.size());
+        EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
+                             reinterpret_cast<const Bytef*>(image.rgb.data()), static_cast<uLong>(image.rgb.size())),
+                  Z_OK);
+        EXPECT_EQ(size, raw.size());
+        image.rgb = raw;
+    }
     return image;
 }
 
@@ -217,6 +228,7 @@ TEST_P(ImageTest, KittyImagesAreThePalettesColours) {
         EXPECT_TRUE(image.deletedFirst);
         auto keys = image.keys;
         EXPECT_EQ(keys["f"], "24");
+        EXPECT_EQ(keys["o"], "z");
         EXPECT_EQ(keys["q"], "2");  // no reply that would arrive as keys
         EXPECT_EQ(keys["s"], std::to_string(width));
         EXPECT_EQ(keys["v"], std::to_string(height));

@@ -89,6 +89,49 @@ TEST_F(SymbolsTest, FilledBoxIsSymbolsOfItsColour) {
     EXPECT_TRUE(outside.character == U' ' ? outside.background == 0 : outside.foreground == 0);
 }
 
+// Drawing only the rows that changed must give the cells a fresh painter draws whole.
+TEST_F(SymbolsTest, DrawingTheChangedRowsEqualsDrawingAll) {
+    screen.drawBox(0, 0, 319, 199, 7);
+    screen.setTextPosition(12, 3);
+    screen.setTextColour(14);
+    screen.printText("COMPUTING", false);
+    painter.drawSymbols(screen, grid);
+    const struct {
+        const char* name;
+        void (*change)(Screen&);
+    } changes[] = {
+        {"a box low down", [](Screen& s) { s.drawBox(100, 180, 140, 185, 10); }},
+        {"a disc",
+         [](Screen& s) {
+             s.drawCircle(60, 60, 7, 12);
+             s.floodFill(60, 60, 12);
+         }},
+        {"text erased",
+         [](Screen& s) {
+             s.setTextPosition(12, 3);
+             s.printText("         ", false);
+         }},
+        {"text printed",
+         [](Screen& s) {
+             s.setTextPosition(20, 30);
+             s.setTextColour(9);
+             s.printText("PASS!", false);
+         }},
+        {"a line through text", [](Screen& s) { s.drawLine(0, 156, 319, 156, 4); }},
+    };
+    for (const auto& c : changes) {
+        c.change(screen);
+        painter.drawSymbols(screen, grid);
+        CellGrid fresh;
+        fresh.reset(grid.area());
+        PicturePainter whole{ColourDepth::Direct};
+        whole.drawSymbols(screen, fresh);
+        for (int row = 0; row < grid.area().rows; ++row)
+            for (int column = 0; column < grid.area().columns; ++column)
+                ASSERT_EQ(grid.at(column, row), fresh.at(column, row)) << c.name << " at " << column << "," << row;
+    }
+}
+
 TEST_F(SymbolsTest, AChangeLowDownResendsOnlyItsRows) {
     screen.drawBox(0, 0, 319, 199, 7);
     painter.drawSymbols(screen, grid);

@@ -77,7 +77,8 @@ check_restored() {
     [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "the cursor stays hidden"
     [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 00 ] || fail "mouse reporting stays on"
 }
-game_pid() { pgrep -f -n -- "$korvane --display terminal" || fail "no korvane process"; }
+# The game started from the pane's shell (other runs of the same binary may be going on).
+game_pid() { pgrep -P "$(tm display -p -t t '#{pane_pid}')" -f -- "--display terminal" || fail "no korvane process"; }
 # The game is still on the board: the side panel's keys are shown.
 on_board() { pane | grep -Fq '"Q"uit' || fail "the board is gone: $1"; }
 # A row holding the text, with its colours.
