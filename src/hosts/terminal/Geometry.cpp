@@ -49,4 +49,13 @@ std::optional<PointerPress> pixelForCell(const CellArea& area, int frameWidth, i
                         static_cast<int>((2LL * r + 1) * frameHeight / (2LL * area.rows))};
 }
 
+std::optional<PointerPress> pixelForPress(const CellArea& area, bool textMode, int textRows, int omittedRow,
+                                          int frameWidth, int frameHeight, int column, int row) {
+    if (!textMode) return pixelForCell(area, frameWidth, frameHeight, column, row);
+    const int r = row - area.top;
+    if (r < 0 || r >= area.rows) return std::nullopt;
+    const int textRow = omittedRow > 0 && r + 1 >= omittedRow ? r + 1 : r;  // 0-based
+    return pixelForCell(CellArea{area.left, 0, area.columns, textRows}, frameWidth, frameHeight, column, textRow);
+}
+
 }  // namespace korvane::terminal

@@ -45,4 +45,10 @@ std::optional<CellArea> fitPicture(const TerminalSize& size);
 // frame, or nothing for a cell outside the area.
 std::optional<PointerPress> pixelForCell(const CellArea& area, int frameWidth, int frameHeight, int column, int row);
 
+// The frame pixel for a press on a terminal cell, where the screen is laid out in `area`:
+// in the text mode cell for cell, with the rows below `omittedRow` (1-based, 0 for none)
+// standing one row lower on the screen; in the graphics modes as a picture.
+std::optional<PointerPress> pixelForPress(const CellArea& area, bool textMode, int textRows, int omittedRow,
+                                          int frameWidth, int frameHeight, int column, int row);
+
 }  // namespace korvane::terminal

@@ -212,16 +212,9 @@ void TerminalHost::readKeys(KeyQueue& keys, const Screen& screen) {
         if (shownLayout_.area && !tooSmall_) {
             const IndexedFrame frame = screen.frame();
             const CellArea& area = *shownLayout_.area;
-            std::optional<PointerPress> pixel;
-            if (screen.mode() == ScreenMode::Text80) {
-                // A cell of the text screen; the rows below an omitted one stand one lower.
-                const int textRow = textRowForGrid(press->row - area.top, shownLayout_.omittedRow);
-                pixel = pixelForCell(CellArea{area.left, area.top, area.columns, Screen::TextRows}, frame.width,
-                                     frame.height, press->column, area.top + textRow - 1);
-                if (press->row < area.top || press->row >= area.top + area.rows) pixel.reset();
-            } else {
-                pixel = pixelForCell(area, frame.width, frame.height, press->column, press->row);
-            }
+            const std::optional<PointerPress> pixel =
+                pixelForPress(area, screen.mode() == ScreenMode::Text80, Screen::TextRows, shownLayout_.omittedRow,
+                              frame.width, frame.height, press->column, press->row);
             if (pixel) keys.press(*pixel);
         }
     }
@@ -265,11 +258,11 @@ std::string TerminalHost::blackBackground() const {
 }
 
 void TerminalHost::presentTooSmall(int needColumns, int needRows) {
-    std::array<std::string, 3> lines{
+    std::array<std::string, 4> lines{
         "Please make the terminal larger.",
         "This screen needs at least " + std::to_string(needColumns) + " x " + std::to_string(needRows) + ";",
-        "it is " + std::to_string(size_.columns) + " x " + std::to_string(size_.rows) +
-            " now. The game waits, and so do the keys you type.",
+        "it is " + std::to_string(size_.columns) + " x " + std::to_string(size_.rows) + " now.",
+        "The game waits, and so do the keys you type.",
     };
     out_ += blackBackground();
     out_ += "\x1b[2J\x1b[?25l\x1b[0;37;40m";

@@ -108,5 +108,34 @@ TEST(Geometry, PixelForCell) {
         EXPECT_EQ(pixelForCell(c.area, c.width, c.height, c.column, c.row), c.pixel) << c.name;
 }
 
+TEST(Geometry, PixelForPress) {
+    const CellArea text{10, 7, 80, 25};
+    const CellArea short24{0, 0, 80, 24};  // an 80 x 24 terminal without one text row
+    const CellArea picture{8, 0, 64, 24};
+    const struct {
+        const char* name;
+        CellArea area;
+        bool textMode;
+        int omittedRow, column, row;
+        std::optional<PointerPress> pixel;
+    } cases[] = {
+        {"text screen's first cell", text, true, 0, 10, 7, PointerPress{4, 8}},
+        {"text screen's last cell", text, true, 0, 89, 31, PointerPress{636, 392}},
+        {"outside the text screen", text, true, 0, 9, 7, std::nullopt},
+        {"row 25 left out: row 24 is row 24", short24, true, 25, 0, 23, PointerPress{4, 376}},
+        {"row 1 left out: the top row is row 2", short24, true, 1, 0, 0, PointerPress{4, 24}},
+        {"row 3 left out: above it as it is", short24, true, 3, 0, 1, PointerPress{4, 24}},
+        {"row 3 left out: below it one lower", short24, true, 3, 0, 2, PointerPress{4, 56}},
+        {"below a short text screen", short24, true, 25, 0, 24, std::nullopt},
+        {"picture's first cell", picture, false, 0, 8, 0, PointerPress{2, 4}},
+        {"left of the picture", picture, false, 0, 7, 0, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pixelForPress(c.area, c.textMode, 25, c.omittedRow, c.textMode ? 640 : 320, c.textMode ? 400 : 200,
+                                c.column, c.row),
+                  c.pixel)
+            << c.name;
+}
+
 }  // namespace
 }  // namespace korvane::terminal

@@ -118,9 +118,12 @@ play)
     # Too small a terminal: a message, and the game waits; larger again: repainted (SIGWINCH).
     tm resize-window -t t -x 70 -y 20
     wait_for "Please make the terminal larger"
-    tm resize-window -t t -x 100 -y 40
-    wait_for "VOQ KORVANE"
+    # A key typed now does nothing the player cannot see: it waits until the title is back.
+    pane | grep -Fq "so do the keys you type" || fail "the message does not say what keys do"
     tm send-keys -t t Space
+    sleep 0.5
+    pane | grep -Fq "Please make the terminal larger" || fail "a key acted behind the message"
+    tm resize-window -t t -x 100 -y 40
     wait_for "Select Video Type"
     pane | grep -q "VOQ KORVANE" && fail "the title stayed after the pause"
     pane | grep -Fq "2. VGA" || fail "no VGA choice"
