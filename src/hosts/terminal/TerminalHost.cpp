@@ -285,7 +285,11 @@ bool TerminalHost::changed(const Screen& screen) const {
 TerminalHost::Layout TerminalHost::layoutFor(const Screen& screen) const {
     Layout layout;
     if (screen.mode() != ScreenMode::Text80) {
-        layout.area = fitPicture(size_);
+        // A sixel image that reaches the last row scrolls the terminal once it is drawn, so
+        // sixels keep the bottom row free.
+        TerminalSize room = size_;
+        if (pixelMode_ == PixelMode::Sixels) room.rows -= 1;
+        layout.area = fitPicture(room);
         layout.needColumns = MinPictureColumns;
         layout.needRows = MinPictureRows;
         return layout;

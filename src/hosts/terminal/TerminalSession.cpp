@@ -161,6 +161,16 @@ extern "C" void onSignal(int signal) {
 extern "C" void onSanitizerDeath() { giveBack(); }
 #endif
 
+}  // namespace
+
+#ifdef KORVANE_SANITIZED
+// GCC's UndefinedBehaviorSanitizer is a runtime of its own that never calls the callback
+// above: let it abort instead, which the SIGABRT handler turns into giving the terminal back.
+extern "C" const char* __ubsan_default_options() { return "abort_on_error=1"; }
+#endif
+
+namespace {
+
 void installHandlers() {
 #ifdef KORVANE_SANITIZED
     __sanitizer_set_death_callback(onSanitizerDeath);

@@ -23,7 +23,7 @@ fail() {
 # The shell's side: the settings before and after, and the exit status.
 cat >"$work/run.sh" <<SCRIPT
 stty -g >"$work/before"
-"$korvane" --display terminal
+"$korvane" --display terminal ${5:-} 2>"$work/stderr"
 echo \$? >"$work/status.tmp"
 stty -g >"$work/after"
 mv "$work/status.tmp" "$work/status"
@@ -260,6 +260,13 @@ cursor)
     [ "$at" = "${#text} $row 1" ] || fail "at ${columns} x ${rows} the cursor is at $at, the answer ends before ${#text} $row"
     tm send-keys -t t C-c
     wait_exit
+    check_restored
+    ;;
+sanitizer)
+    # The program is a stand-in that takes the terminal and then commits a fault.
+    wait_exit
+    [ "$(cat "$work/status")" != 0 ] || fail "the fault did not stop the program"
+    grep -Eq "runtime error|AddressSanitizer" "$work/stderr" || fail "no sanitizer report: $(cat "$work/stderr")"
     check_restored
     ;;
 *)
