@@ -116,6 +116,10 @@ void appendSixels(IndexedPicture& picture, const IndexedFrame& frame, const Curs
                 out += ';';
                 appendNumber(out, percent(rgb.b));
                 defined[index] = true;
+                // xterm does not take a register it is given a colour for as the one to draw
+                // with: it is chosen again.
+                out += '#';
+                appendNumber(out, index);
             }
             const std::uint8_t* mask = &masks[c * static_cast<std::size_t>(width)];
             // Trailing empty columns need not be sent.

@@ -54,7 +54,9 @@ SixelImage decodeSixels(const std::string& s) {
         int repeat = 1;
         if (c == '#') {
             ++at;
-            colour = readNumber(s, at);
+            const int number = readNumber(s, at);
+            // As xterm reads it: a register given a colour is not chosen by that.
+            if (s[at] != ';') colour = number;
             if (s[at] == ';') {
                 std::size_t p = at + 1;
                 EXPECT_EQ(readNumber(s, p), 2);  // RGB
@@ -63,7 +65,7 @@ SixelImage decodeSixels(const std::string& s) {
                     ++p;
                     v = readNumber(s, p);
                 }
-                image.registers[colour] = rgb;
+                image.registers[number] = rgb;
                 at = p;
             }
             continue;
