@@ -203,6 +203,7 @@ void PicturePainter::drawSymbols(const Screen& screen, CellGrid& grid) {
     // character.
     const std::int32_t black = terminalColour((*frame.palette)[0], depth_);
     textTerminalColumn_.resize(static_cast<std::size_t>(textColumns * textRows));
+    shownText_.assign(static_cast<std::size_t>(area.columns * area.rows), 0);
     for (int row = 0; row < textRows; ++row) {
         const int terminalRow = std::min(area.rows - 1, textTerminalRow_[static_cast<std::size_t>(row)]);
         int next = -1;  // the terminal column the run goes on at
@@ -218,6 +219,7 @@ void PicturePainter::drawSymbols(const Screen& screen, CellGrid& grid) {
             if (next < 0) next = column * area.columns / textColumns;
             shownAt = std::min(area.columns - 1, next);
             if (next >= area.columns) continue;
+            shownText_[static_cast<std::size_t>(terminalRow * area.columns + next)] = row * textColumns + column + 1;
             TermCell& cell = grid.at(next++, terminalRow);
             cell.character = kind == Blank ? U' ' : cp437ToUnicode(screen.characterAt(row + 1, column + 1));
             cell.foreground = terminalColour((*frame.palette)[screen.colourAt(row + 1, column + 1)], depth_);
@@ -248,6 +250,13 @@ void PicturePainter::mapTextRows(int rows, int frameHeight) {
         terminalRow = std::max(0, std::min(terminalRow, following - 1));
         following = terminalRow;
     }
+}
+
+std::optional<std::pair<int, int>> PicturePainter::textAt(int column, int row) const {
+    const auto at = static_cast<std::size_t>(row * drawnArea_.columns + column);
+    if (column < 0 || row < 0 || column >= drawnArea_.columns || at >= shownText_.size() || shownText_[at] == 0)
+        return std::nullopt;
+    return std::pair<int, int>{(shownText_[at] - 1) % textColumns_, (shownText_[at] - 1) / textColumns_};
 }
 
 std::pair<int, int> PicturePainter::cellOfText(int column, int row) const {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,9 @@ class PicturePainter {
     // drawSymbols: within a run of printed characters, and just after one, the run's own
     // cell; elsewhere the picture's cell.
     std::pair<int, int> cellOfText(int column, int row) const;
+    // The text cell, 0-based (column, row), that the grid cell shows as a character, if any:
+    // a press there means that character, wherever the run of text put it.
+    std::optional<std::pair<int, int>> textAt(int column, int row) const;
 
   private:
     void prepare(int columns);
@@ -68,6 +72,7 @@ class PicturePainter {
     int textColumns_ = 0, textRows_ = 0;
     std::vector<int> textTerminalColumn_;  // per text cell
     std::vector<int> textTerminalRow_;     // per text row
+    std::vector<int> shownText_;           // per grid cell: 1 + the text cell shown there, or 0
 };
 
 }  // namespace korvane::terminal

@@ -212,9 +212,14 @@ void TerminalHost::readKeys(KeyQueue& keys, const Screen& screen) {
         if (shownLayout_.area && !tooSmall_) {
             const IndexedFrame frame = screen.frame();
             const CellArea& area = *shownLayout_.area;
-            const std::optional<PointerPress> pixel =
+            std::optional<PointerPress> pixel =
                 pixelForPress(area, screen.mode() == ScreenMode::Text80, Screen::TextRows, shownLayout_.omittedRow,
                               frame.width, frame.height, press->column, press->row);
+            // Text among symbols is laid a character a cell: a press on one is a press on it.
+            if (pixel && symbols_ && screen.mode() != ScreenMode::Text80 && pixelMode_ == PixelMode::Symbols) {
+                if (const auto text = symbols_->textAt(press->column - area.left, press->row - area.top))
+                    pixel = PointerPress{text->first * 8 + 4, text->second * 8 + 4};
+            }
             if (pixel) keys.press(*pixel);
         }
     }

@@ -50,6 +50,12 @@ TEST_F(SymbolsTest, TheCellAfterTheTextIsWhereTheRunEnds) {
     EXPECT_EQ(painter.cellOfText(4, 2), (std::pair<int, int>{8, 3}));
     // Away from any text, the picture's own cell.
     EXPECT_EQ(painter.cellOfText(30, 10).first, 60);
+    // And back: the cell that shows the "2" is text column 12 of row 2; cells beside the run
+    // show no text.
+    EXPECT_EQ(painter.textAt(16, 3), (std::pair<int, int>{12, 2}));
+    EXPECT_EQ(painter.textAt(8, 3), (std::pair<int, int>{4, 2}));
+    EXPECT_EQ(painter.textAt(7, 3), std::nullopt);
+    EXPECT_EQ(painter.textAt(16, 10), std::nullopt);
 }
 
 TEST_F(SymbolsTest, EveryTextRowShowsOnAPictureWithFewerRows) {
