@@ -205,6 +205,11 @@ stop)
     for how in STOP TSTP; do
         kill -"$how" "$(game_pid)"
         sleep 0.3
+        if [ "$how" = TSTP ]; then
+            # A stop that can be caught gives the shell its terminal back as it was.
+            [ "$(tm display -p -t t '#{alternate_on}#{mouse_any_flag}#{mouse_sgr_flag}')" = 000 ] ||
+                fail "the alternate screen or mouse reporting stays on while stopped"
+        fi
         tm send-keys -t t "fg" Enter
         sleep 0.5
         on_board "after SIGSTOP and fg"
