@@ -93,7 +93,6 @@ class TerminalHost final : public Host {
 
     std::string blackBackground() const;
 
-    ChafaTermInfo* termInfo_ = nullptr;
     PixelMode pixelMode_ = PixelMode::Symbols;
     ColourDepth depth_ = ColourDepth::Direct;
     TerminalSize size_;
@@ -103,7 +102,8 @@ class TerminalHost final : public Host {
     IndexedPicture picture_;
     // The frame last sent as an image, to send again only the cell rows that changed.
     std::vector<std::uint8_t> sentFrame_;
-    std::vector<bool> dirtyRows_;
+    std::vector<bool> changedSource_;  // per frame row
+    std::vector<bool> dirtyRows_;      // per cell row
     std::string out_;
 
     const WallClock clock_;
@@ -133,7 +133,6 @@ TerminalHost::TerminalHost() {
 TerminalHost::~TerminalHost() {
     symbols_.reset();
     endSession();
-    if (termInfo_) chafa_term_info_unref(termInfo_);
 }
 
 void TerminalHost::detect() {
@@ -142,19 +141,20 @@ void TerminalHost::detect() {
     const std::string_view term = environment("TERM");
     traits.insideMultiplexer = !environment("TMUX").empty() || startsWith(term, "tmux") || startsWith(term, "screen");
 
+    // libchafa's database of terminals tells which speak kitty graphics or sixels; the images
+    // themselves are written here, from the palette.
     gchar** envp = g_get_environ();
-    termInfo_ = chafa_term_db_detect(chafa_term_db_get_default(), envp);
+    ChafaTermInfo* termInfo = chafa_term_db_detect(chafa_term_db_get_default(), envp);
     g_strfreev(envp);
-    traits.kitty = chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1);
-    traits.sixels = chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_BEGIN_SIXELS);
+    traits.kitty = chafa_term_info_have_seq(termInfo, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1);
+    traits.sixels = chafa_term_info_have_seq(termInfo, CHAFA_TERM_SEQ_BEGIN_SIXELS);
+    chafa_term_info_unref(termInfo);
 
     depth_ = chooseColourDepth(terminfoColours(STDOUT_FILENO), environment("COLORTERM"));
 
     const auto mode = choosePixelMode(environment("KORVANE_TERMINAL_GRAPHICS"), traits);
     if (!mode) throw HostError{"KORVANE_TERMINAL_GRAPHICS must be symbols, sixels or kitty"};
     pixelMode_ = *mode;
-    // A mode the user asked for that the terminal database does not list still needs its sequences.
-    chafa_term_info_supplement(termInfo_, chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
 }
 
 void TerminalHost::readSize() {
@@ -356,7 +356,8 @@ void TerminalHost::drawImage(const Screen& screen, bool all) {
     // The cell rows whose pixels changed, or that the cursor left or entered.
     const auto pixels = static_cast<std::size_t>(frame.width * frame.height);
     if (sentFrame_.size() != pixels) all = true;
-    std::vector<bool> changedSource(static_cast<std::size_t>(frame.height), all);
+    std::vector<bool>& changedSource = changedSource_;
+    changedSource.assign(static_cast<std::size_t>(frame.height), all);
     if (!all) {
         for (int y = 0; y < frame.height; ++y) {
             const std::size_t at = static_cast<std::size_t>(y) * frame.width;
