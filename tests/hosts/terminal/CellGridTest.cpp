@@ -53,9 +53,14 @@ TEST_F(CellGridTest, OnlyTheChangedRowIsSent) {
     grid.at(2, 1).character = U'\u2592';
     grid.at(2, 1).foreground = 0x5555FF;
     EXPECT_EQ(grid.appendChangedRows(ColourDepth::Direct, out), 1);
-    EXPECT_EQ(out,
-              "\x1b[7;11H\x1b[38;2;170;0;0;48;2;0;0;0maa\x1b[38;2;85;85;255;48;2;0;0;0m\xe2\x96\x92"
-              "\x1b[38;2;170;0;0;48;2;0;0;0ma");
+    // Only the changed cell, at its own place, with its colours.
+    EXPECT_EQ(out, "\x1b[7;13H\x1b[38;2;85;85;255;48;2;0;0;0m\xe2\x96\x92");
+    // Two changes in a row: the stretch between them goes too.
+    out.clear();
+    grid.at(0, 2).character = U'b';
+    grid.at(3, 2).character = U'c';
+    EXPECT_EQ(grid.appendChangedRows(ColourDepth::Direct, out), 1);
+    EXPECT_EQ(out, "\x1b[8;11H\x1b[38;2;170;0;0;48;2;0;0;0mbaac");
 }
 
 TEST_F(CellGridTest, IndexedColourForms) {
