@@ -21,7 +21,11 @@ fail() {
 }
 
 # The shell's side: the settings before and after, and the exit status.
+# tmux sets TERM for the pane itself: a scenario's own is set inside it.
+term_line=""
+case "$scenario" in vt100 | linux) term_line="export TERM=$scenario" ;; esac
 cat >"$work/run.sh" <<SCRIPT
+$term_line
 stty -g >"$work/before"
 "$korvane" --display terminal ${5:-} 2>"$work/stderr"
 echo \$? >"$work/status.tmp"
@@ -41,6 +45,10 @@ if [ "$scenario" = stop ]; then
     # One command a line: the shell goes on with the rest of a line once a job of it stops.
     tm send-keys -t t "stty -g >$work/before" Enter
     tm send-keys -t t "$korvane --display terminal" Enter
+elif [ "$scenario" = vt100 ] || [ "$scenario" = linux ]; then
+    # A terminal whose description gives no more than the sixteen colours, or none.
+    tm -f /dev/null new-session -d -s t -x "$columns" -y "$rows" -e COLORTERM= -e KORVANE_TERMINAL_GRAPHICS= \
+        "bash --noprofile --norc $work/run.sh"
 else
     tm -f /dev/null new-session -d -s t -x "$columns" -y "$rows" -e COLORTERM=truecolor -e KORVANE_TERMINAL_GRAPHICS= \
         "bash --noprofile --norc $work/run.sh"
@@ -264,6 +272,20 @@ cursor)
     at="$(tm display -p -t t '#{cursor_x} #{cursor_y} #{cursor_flag}')"
     [ "$at" = "${#text} $row 1" ] || fail "at ${columns} x ${rows} the cursor is at $at, the answer ends before ${#text} $row"
     tm send-keys -t t C-c
+    wait_exit
+    check_restored
+    ;;
+vt100 | linux)
+    wait_for "Press any key to continue"
+    coloured_row "Version 1.0" | grep -Fq "[32m" || fail "the version line is not ANSI green"
+    tm send-keys -t t Space
+    wait_for "Select Video Type"
+    tm send-keys -t t 2
+    wait_for "SELECT PLAYER 1 COLOR"
+    colours_to_board
+    pane_colours | grep -Eq "\[(3|4)8;[25];" && fail "256 or true colour codes under TERM=$scenario"
+    pane_colours | grep -Eq "\[(9[0-7]|3[0-7]|4[0-7]|10[0-7])m" || fail "no sixteen-colour codes under TERM=$scenario"
+    tm send-keys -t t q
     wait_exit
     check_restored
     ;;
