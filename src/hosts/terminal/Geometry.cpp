@@ -29,6 +29,23 @@ std::optional<int> omittedTextRow(int terminalRows, int textRows, std::uint32_t 
     return std::nullopt;
 }
 
+CellCount minimumPictureTerminal(const TerminalSize& size) {
+    // The narrowest terminal of cells of this shape that takes a picture, and the fewest rows
+    // it needs for one; cells' rounding can make that a few columns more than the minimum.
+    const bool pixels = size.pixelWidth > 0 && size.pixelHeight > 0 && size.columns > 0 && size.rows > 0;
+    for (int columns = MinPictureColumns; columns < 4 * MinPictureColumns; ++columns) {
+        for (int rows = MinPictureRows; rows < 8 * MinPictureRows; ++rows) {
+            TerminalSize trial{columns, rows};
+            if (pixels) {
+                trial.pixelWidth = size.pixelWidth * columns / size.columns;
+                trial.pixelHeight = size.pixelHeight * rows / size.rows;
+            }
+            if (fitPicture(trial)) return {columns, rows};
+        }
+    }
+    return {MinPictureColumns, MinPictureRows};
+}
+
 std::optional<CellArea> fitPicture(const TerminalSize& size) {
     const double aspect = cellAspect(size);
     // columns * aspect / rows = 4 / 3, in cells of that shape.

@@ -38,6 +38,12 @@ std::optional<CellArea> placeText(const TerminalSize& size, int textColumns, int
 // terminal is shorter still. `blankRows` has bit r - 1 set for each blank row r.
 std::optional<int> omittedTextRow(int terminalRows, int textRows, std::uint32_t blankRows, int cursorRow);
 
+// The smallest terminal, in cells of this terminal's shape, that fitPicture accepts.
+struct CellCount {
+    int columns = 0, rows = 0;
+};
+CellCount minimumPictureTerminal(const TerminalSize& size);
+
 // The largest 4:3 picture, or nothing when it would be smaller than the minimum.
 std::optional<CellArea> fitPicture(const TerminalSize& size);
 

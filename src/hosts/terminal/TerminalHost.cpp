@@ -295,8 +295,9 @@ TerminalHost::Layout TerminalHost::layoutFor(const Screen& screen) const {
         TerminalSize room = size_;
         if (pixelMode_ == PixelMode::Sixels) room.rows -= 1;
         layout.area = fitPicture(room);
-        layout.needColumns = MinPictureColumns;
-        layout.needRows = MinPictureRows;
+        const CellCount need = minimumPictureTerminal(size_);
+        layout.needColumns = need.columns;
+        layout.needRows = need.rows + (size_.rows - room.rows);
         return layout;
     }
     // A terminal one row short shows the text screen without one of its blank rows.

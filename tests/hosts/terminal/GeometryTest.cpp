@@ -59,6 +59,26 @@ TEST(Geometry, PictureIsFourByThreeAndInside) {
     }
 }
 
+// The size the "too small" message asks for is one that fits.
+TEST(Geometry, MinimumPictureTerminalFits) {
+    for (const TerminalSize shape : {TerminalSize{80, 24}, TerminalSize{100, 50, 1000, 500},
+                                     TerminalSize{100, 40, 600, 520}, TerminalSize{100, 40, 900, 1000}}) {
+        const CellCount need = minimumPictureTerminal(shape);
+        TerminalSize size = shape;
+        size.columns = need.columns;
+        size.rows = need.rows;
+        if (shape.pixelWidth > 0) {
+            size.pixelWidth = shape.pixelWidth * need.columns / shape.columns;
+            size.pixelHeight = shape.pixelHeight * need.rows / shape.rows;
+        }
+        EXPECT_TRUE(fitPicture(size).has_value()) << need.columns << " x " << need.rows;
+        size.rows -= 1;
+        if (shape.pixelWidth > 0) size.pixelHeight = shape.pixelHeight * size.rows / shape.rows;
+        EXPECT_FALSE(fitPicture(size).has_value()) << need.columns << " x " << size.rows;
+    }
+    EXPECT_EQ(minimumPictureTerminal(TerminalSize{80, 24}).rows, 15);
+}
+
 TEST(Geometry, TextRowLeftOutOnATerminalOneRowShort) {
     const std::uint32_t allBlank = (1u << 25) - 1;
     auto blankExcept = [&](std::initializer_list<int> rows) {
