@@ -58,18 +58,6 @@ const std::uint8_t* IndexedPicture::row(const IndexedFrame& frame, const CursorO
     return line_.data();
 }
 
-void IndexedPicture::rowsFor(int y0, int y1, int& first, int& last) const {
-    first = height_;
-    last = 0;
-    for (int y = 0; y < height_; ++y) {
-        const int sy = sourceY_[static_cast<std::size_t>(y)];
-        if (sy >= y0 && sy < y1) {
-            first = std::min(first, y);
-            last = y + 1;
-        }
-    }
-}
-
 void appendSixels(IndexedPicture& picture, const IndexedFrame& frame, const CursorOverlay& cursor, int y0, int y1,
                   std::string& out) {
     const int width = picture.width();

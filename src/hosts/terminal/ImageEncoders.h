@@ -21,8 +21,6 @@ class IndexedPicture {
     int height() const { return height_; }
     // Row y of the enlarged picture, with the cursor drawn in: `width()` palette indices.
     const std::uint8_t* row(const IndexedFrame& frame, const CursorOverlay& cursor, int y);
-    // The rows of the enlarged picture that show source rows [y0, y1).
-    void rowsFor(int y0, int y1, int& first, int& last) const;
 
     // Buffers for the encoders, kept with the picture so that a frame allocates nothing once
     // they have grown.
