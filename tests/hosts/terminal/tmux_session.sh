@@ -102,12 +102,17 @@ colours_to_board() {
     wait_for "\"Q\"uit"
 }
 
-to_board() {
+# From the title to the first colour prompt, with video type 1 or 2.
+to_colours() {
     wait_for "Press any key to continue"
     tm send-keys -t t Space
     wait_for "Select Video Type"
-    tm send-keys -t t 2
+    tm send-keys -t t "$1"
     wait_for "SELECT PLAYER 1 COLOR"
+}
+
+to_board() {
+    to_colours 2
     colours_to_board
 }
 
@@ -198,11 +203,7 @@ keys)
     check_restored
     ;;
 break)
-    wait_for "Press any key to continue"
-    tm send-keys -t t Space
-    wait_for "Select Video Type"
-    tm send-keys -t t 1
-    wait_for "SELECT PLAYER 1 COLOR"
+    to_colours 1
     tm send-keys -t t C-c
     wait_exit
     [ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status") after Ctrl+C"
@@ -257,11 +258,7 @@ size80x24)
     ;;
 cursor)
     # The terminal's cursor stands in the cell after the echoed answer.
-    wait_for "Press any key to continue"
-    tm send-keys -t t Space
-    wait_for "Select Video Type"
-    tm send-keys -t t 2
-    wait_for "SELECT PLAYER 1 COLOR"
+    to_colours 2
     tm send-keys -t t 1 2
     wait_for "COLOR\\? 12"
     sleep 0.2
@@ -278,10 +275,7 @@ cursor)
 vt100 | linux)
     wait_for "Press any key to continue"
     coloured_row "Version 1.0" | grep -Fq "[32m" || fail "the version line is not ANSI green"
-    tm send-keys -t t Space
-    wait_for "Select Video Type"
-    tm send-keys -t t 2
-    wait_for "SELECT PLAYER 1 COLOR"
+    to_colours 2
     colours_to_board
     pane_colours | grep -Eq "\[(3|4)8;[25];" && fail "256 or true colour codes under TERM=$scenario"
     pane_colours | grep -Eq "\[(9[0-7]|3[0-7]|4[0-7]|10[0-7])m" || fail "no sixteen-colour codes under TERM=$scenario"
