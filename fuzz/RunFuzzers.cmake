@@ -20,7 +20,7 @@ if(built)
   message(FATAL_ERROR "building the fuzz targets failed")
 endif()
 
-foreach(target IN ITEMS key_script number_line)
+foreach(target IN ITEMS key_script number_line key_decoder utf8)
   # New inputs go to a scratch copy, so the corpus in the tree stays as it is.
   set(corpus "${BUILD}/corpus/${target}")
   file(REMOVE_RECURSE "${corpus}")

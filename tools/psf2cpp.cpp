@@ -55,14 +55,16 @@ std::uint32_t le32(const std::vector<std::uint8_t>& d, std::size_t at) {
     return d.at(at) | d.at(at + 1) << 8 | d.at(at + 2) << 16 | static_cast<std::uint32_t>(d.at(at + 3)) << 24;
 }
 
-// Decodes one UTF-8 sequence of a PSF 2 table.
+// Decodes one UTF-8 sequence of a PSF 2 table, with the program's own decoder.
 char32_t utf8At(const std::vector<std::uint8_t>& d, std::size_t& at) {
-    const std::uint8_t lead = d.at(at++);
-    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    char32_t cp = extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0F : extra == 1 ? lead & 0x1F : lead;
-    while (extra-- > 0)
-        cp = cp << 6 | (d.at(at++) & 0x3F);
-    return cp;
+    korvane::Utf8Decoder decoder;
+    for (;;) {
+        const korvane::Utf8Decoder::Step step = decoder.feed(d.at(at));
+        if (step.status == korvane::Utf8Decoder::Status::Malformed)
+            throw std::runtime_error("malformed UTF-8 in the font's Unicode table");
+        ++at;
+        if (step.status == korvane::Utf8Decoder::Status::Character) return decoder.character();
+    }
 }
 
 Font readPsf(const char* path) {

@@ -64,43 +64,53 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
+Utf8Decoder::Step Utf8Decoder::feed(std::uint8_t byte) {
+    if (remaining_ > 0) {
+        if (byte < low_ || byte > high_) {
+            remaining_ = 0;
+            // A continuation byte out of range ends the sequence and is itself malformed; any
+            // other byte starts afresh.
+            return {Status::Malformed, (byte & 0xC0u) != 0x80u};
+        }
+        character_ = (character_ << 6) | (byte & 0x3Fu);
+        low_ = 0x80;
+        high_ = 0xBF;
+        return {--remaining_ == 0 ? Status::Character : Status::Pending, false};
+    }
+    if (byte < 0x80) {
+        character_ = byte;
+        return {Status::Character, false};
+    }
+    low_ = 0x80;
+    high_ = 0xBF;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        character_ = byte & 0x1Fu;
+        remaining_ = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        character_ = byte & 0x0Fu;
+        remaining_ = 2;
+        if (byte == 0xE0) low_ = 0xA0;   // below: overlong
+        if (byte == 0xED) high_ = 0x9F;  // above: surrogates
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        character_ = byte & 0x07u;
+        remaining_ = 3;
+        if (byte == 0xF0) low_ = 0x90;   // below: overlong
+        if (byte == 0xF4) high_ = 0x8F;  // above: beyond U+10FFFF
+    } else {
+        return {Status::Malformed, false};  // a stray continuation byte, C0, C1 or F5 to FF
+    }
+    return {Status::Pending, false};
+}
+
 std::string cp437FromUtf8(std::string_view utf8) {
     std::string out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        int length = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            length = 1;
-            code = lead;
-        } else if (lead >= 0xC2 && lead < 0xE0) {
-            length = 2;
-            code = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead < 0xF0) {
-            length = 3;
-            code = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead < 0xF5) {
-            length = 4;
-            code = lead & 0x07u;
-        } else {
-            ++i;  // a stray continuation byte or an invalid lead
-            continue;
-        }
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            const std::size_t at = i + static_cast<std::size_t>(k);
-            if (at >= utf8.size() || (static_cast<unsigned char>(utf8[at]) & 0xC0u) != 0x80u) {
-                valid = false;
-                length = k;  // resume at the byte that broke the sequence
-                break;
-            }
-            code = (code << 6) | (static_cast<unsigned char>(utf8[at]) & 0x3Fu);
-        }
-        i += static_cast<std::size_t>(length);
-        // Overlong forms and surrogates are malformed too.
-        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-        if (!valid || overlong || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF) continue;
+    Utf8Decoder decoder;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Utf8Decoder::Step step = decoder.feed(static_cast<std::uint8_t>(utf8[i]));
+        if (step.status == Utf8Decoder::Status::Malformed && step.again) continue;
+        ++i;
+        if (step.status != Utf8Decoder::Status::Character) continue;
+        const char32_t code = decoder.character();
         if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) continue;  // keys, not text
         if (const auto c = unicodeToCp437(code)) out.push_back(static_cast<char>(*c));
     }

@@ -17,6 +17,40 @@ char32_t cp437ToUnicode(std::uint8_t byte);
 // maps to itself: control characters are the keys' own.
 std::optional<std::uint8_t> unicodeToCp437(char32_t character);
 
+// A strict UTF-8 decoder fed one byte at a time, for text that arrives in pieces (a
+// terminal's reads). Overlong forms, surrogates, code points above U+10FFFF and truncated
+// sequences are malformed; a malformed sequence is dropped whole, never read as a control
+// character.
+class Utf8Decoder {
+  public:
+    enum class Status : std::uint8_t {
+        Pending,    // the byte belongs to a character not yet complete
+        Character,  // a character is complete: character() holds it
+        Malformed,  // what came so far is dropped
+    };
+    struct Step {
+        Status status = Status::Pending;
+        // With Malformed: the byte did not belong to the broken sequence and starts afresh,
+        // so it must be fed again.
+        bool again = false;
+    };
+
+    Step feed(std::uint8_t byte);
+    char32_t character() const { return character_; }
+    // True while a character is half read.
+    bool pending() const { return remaining_ > 0; }
+    // The input ended or was interrupted: a half-read character is dropped.
+    void reset() { remaining_ = 0; }
+
+  private:
+    char32_t character_ = 0;
+    int remaining_ = 0;
+    // The range the next continuation byte must lie in: narrower than 80..BF only for the
+    // second byte after E0, ED, F0 and F4, which is where overlong forms, surrogates and
+    // values beyond U+10FFFF would start.
+    std::uint8_t low_ = 0x80, high_ = 0xBF;
+};
+
 // Decodes UTF-8 and keeps the printable characters code page 437 has; malformed bytes,
 // control characters and characters it lacks are dropped.
 std::string cp437FromUtf8(std::string_view utf8);

@@ -71,5 +71,64 @@ TEST(CodePage437, TypedUtf8KeepsWhatThePcHasAndDropsTheRest) {
     }
 }
 
+// Every character the decoder gives, with U+FFFD standing for each malformed sequence it
+// dropped; a half-read character at the end shows as "pending".
+struct Decoded {
+    std::u32string characters;
+    bool pending = false;
+    friend bool operator==(const Decoded&, const Decoded&) = default;
+};
+
+Decoded decodeAll(std::string_view bytes) {
+    Decoded out;
+    Utf8Decoder decoder;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Utf8Decoder::Step step = decoder.feed(static_cast<std::uint8_t>(bytes[i]));
+        if (!(step.status == Utf8Decoder::Status::Malformed && step.again)) ++i;
+        if (step.status == Utf8Decoder::Status::Character) out.characters += decoder.character();
+        if (step.status == Utf8Decoder::Status::Malformed) out.characters += U'\uFFFD';
+    }
+    out.pending = decoder.pending();
+    return out;
+}
+
+TEST(Utf8Decoder, WellFormedAndMalformedSequences) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        Decoded expected;
+    } cases[] = {
+        {"ascii and controls", "A\r\x1b", {U"A\r\x1b"}},
+        {"two bytes", "\xC3\xA9", {U"\u00E9"}},
+        {"three bytes", "\xE2\x96\x91", {U"\u2591"}},
+        {"four bytes", "\xF0\x9F\x98\x80", {U"\U0001F600"}},
+        {"lowest of each length", "\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80", {U"\u0080\u0800\U00010000"}},
+        {"highest of unicode", "\xF4\x8F\xBF\xBF", {U"\U0010FFFF"}},
+        {"around the surrogates", "\xED\x9F\xBF\xEE\x80\x80", {U"\uD7FF\uE000"}},
+        // The overlong Enter: the first two bytes are broken, the third a stray continuation.
+        {"overlong three-byte CR", "\xE0\x80\x8D", {U"\uFFFD\uFFFD"}},
+        {"overlong two-byte slash", "\xC0\xAF", {U"\uFFFD\uFFFD"}},
+        {"overlong four-byte", "\xF0\x80\x80\x80", {U"\uFFFD\uFFFD\uFFFD"}},
+        {"surrogate", "\xED\xA0\x80", {U"\uFFFD\uFFFD"}},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", {U"\uFFFD\uFFFD\uFFFD"}},
+        {"never a lead byte", "\xF5\xFF\xC1", {U"\uFFFD\uFFFD\uFFFD"}},
+        {"stray continuation", "\x80x", {U"\uFFFDx"}},
+        {"truncated by a new character", "\xE2\x96Q", {U"\uFFFDQ"}},
+        {"truncated by a new lead", "\xC3\xC3\xA9", {U"\uFFFD\u00E9"}},
+        {"truncated at the end", "a\xE2\x96", {U"a", true}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decodeAll(c.bytes), c.expected) << c.name;
+}
+
+TEST(Utf8Decoder, ResetDropsAHalfCharacter) {
+    Utf8Decoder decoder;
+    decoder.feed(0xE2);
+    decoder.reset();
+    EXPECT_FALSE(decoder.pending());
+    EXPECT_EQ(decoder.feed('\r').status, Utf8Decoder::Status::Character);
+    EXPECT_EQ(decoder.character(), U'\r');
+}
+
 }  // namespace
 }  // namespace korvane

@@ -119,13 +119,18 @@ int CellGrid::appendChangedRows(ColourDepth depth, std::string& out) {
     const auto width = static_cast<std::size_t>(area_.columns);
     for (int row = 0; row < area_.rows; ++row) {
         const auto begin = static_cast<std::size_t>(row) * width;
-        if (sentValid_ && std::equal(cells_.begin() + static_cast<std::ptrdiff_t>(begin),
-                                     cells_.begin() + static_cast<std::ptrdiff_t>(begin + width),
-                                     sent_.begin() + static_cast<std::ptrdiff_t>(begin)))
-            continue;
-        appendCursorTo(out, area_.left, area_.top + row);
+        // Only the stretch from the first cell that changed to the last one.
+        std::size_t first = begin, last = begin + width;
+        if (sentValid_) {
+            while (first < last && cells_[first] == sent_[first])
+                ++first;
+            while (last > first && cells_[last - 1] == sent_[last - 1])
+                --last;
+            if (first == last) continue;
+        }
+        appendCursorTo(out, area_.left + static_cast<int>(first - begin), area_.top + row);
         const TermCell* current = nullptr;
-        for (std::size_t i = begin; i < begin + width; ++i) {
+        for (std::size_t i = first; i < last; ++i) {
             const TermCell& cell = cells_[i];
             if (!current || cell.foreground != current->foreground || cell.background != current->background) {
                 out += "\x1b[";

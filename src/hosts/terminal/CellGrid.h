@@ -30,14 +30,12 @@ class CellGrid {
   public:
     // A new place or size: every row is sent again.
     void reset(const CellArea& area);
-    // The terminal no longer shows what was sent (cleared, resized, resumed).
-    void invalidate() { sentValid_ = false; }
     const CellArea& area() const { return area_; }
 
     TermCell& at(int column, int row) { return cells_[static_cast<std::size_t>(row * area_.columns + column)]; }
 
-    // Appends every row that differs from what was sent, and remembers it as sent.
-    // Returns the number of rows appended.
+    // Appends the cells of every row that differ from what was sent, from the first that
+    // changed to the last, and remembers them as sent. Returns the number of rows appended.
     int appendChangedRows(ColourDepth depth, std::string& out);
 
   private:

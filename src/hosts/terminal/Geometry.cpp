@@ -19,6 +19,33 @@ std::optional<CellArea> placeText(const TerminalSize& size, int textColumns, int
     return CellArea{(size.columns - textColumns) / 2, (size.rows - textRows) / 2, textColumns, textRows};
 }
 
+std::optional<int> omittedTextRow(int terminalRows, int textRows, std::uint32_t blankRows, int cursorRow) {
+    if (terminalRows >= textRows) return 0;
+    if (terminalRows < textRows - 1) return std::nullopt;
+    auto blank = [&](int row) { return row != cursorRow && (blankRows >> (row - 1) & 1u) != 0; };
+    if (blank(textRows)) return textRows;
+    for (int row = 1; row < textRows; ++row)
+        if (blank(row)) return row;
+    return std::nullopt;
+}
+
+CellCount minimumPictureTerminal(const TerminalSize& size) {
+    // The narrowest terminal of cells of this shape that takes a picture, and the fewest rows
+    // it needs for one; cells' rounding can make that a few columns more than the minimum.
+    const bool pixels = size.pixelWidth > 0 && size.pixelHeight > 0 && size.columns > 0 && size.rows > 0;
+    for (int columns = MinPictureColumns; columns < 4 * MinPictureColumns; ++columns) {
+        for (int rows = MinPictureRows; rows < 8 * MinPictureRows; ++rows) {
+            TerminalSize trial{columns, rows};
+            if (pixels) {
+                trial.pixelWidth = size.pixelWidth * columns / size.columns;
+                trial.pixelHeight = size.pixelHeight * rows / size.rows;
+            }
+            if (fitPicture(trial)) return {columns, rows};
+        }
+    }
+    return {MinPictureColumns, MinPictureRows};
+}
+
 std::optional<CellArea> fitPicture(const TerminalSize& size) {
     const double aspect = cellAspect(size);
     // columns * aspect / rows = 4 / 3, in cells of that shape.
@@ -30,6 +57,22 @@ std::optional<CellArea> fitPicture(const TerminalSize& size) {
     }
     if (columns < MinPictureColumns || rows < MinPictureRows) return std::nullopt;
     return CellArea{(size.columns - columns) / 2, (size.rows - rows) / 2, columns, rows};
+}
+
+std::optional<PointerPress> pixelForCell(const CellArea& area, int frameWidth, int frameHeight, int column, int row) {
+    const int c = column - area.left, r = row - area.top;
+    if (c < 0 || r < 0 || c >= area.columns || r >= area.rows) return std::nullopt;
+    return PointerPress{static_cast<int>((2LL * c + 1) * frameWidth / (2LL * area.columns)),
+                        static_cast<int>((2LL * r + 1) * frameHeight / (2LL * area.rows))};
+}
+
+std::optional<PointerPress> pixelForPress(const CellArea& area, bool textMode, int textRows, int omittedRow,
+                                          int frameWidth, int frameHeight, int column, int row) {
+    if (!textMode) return pixelForCell(area, frameWidth, frameHeight, column, row);
+    const int r = row - area.top;
+    if (r < 0 || r >= area.rows) return std::nullopt;
+    const int textRow = omittedRow > 0 && r + 1 >= omittedRow ? r + 1 : r;  // 0-based
+    return pixelForCell(CellArea{area.left, 0, area.columns, textRows}, frameWidth, frameHeight, column, textRow);
 }
 
 }  // namespace korvane::terminal

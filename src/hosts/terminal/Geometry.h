@@ -2,7 +2,10 @@
 // centred; the graphics modes as the largest 4:3 picture that fits, centred.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+
+#include "platform/KeyQueue.h"
 
 namespace korvane::terminal {
 
@@ -29,7 +32,29 @@ double cellAspect(const TerminalSize& size);
 // The text screen, or nothing when the terminal is smaller than it.
 std::optional<CellArea> placeText(const TerminalSize& size, int textColumns, int textRows);
 
+// Which of the text screen's rows a terminal one row short of it leaves out (1-based), 0
+// for none: a blank row that the cursor is not on, row 25 first (most screens leave it
+// blank), then row 1, then the lowest other. Nothing when every row holds something, or the
+// terminal is shorter still. `blankRows` has bit r - 1 set for each blank row r.
+std::optional<int> omittedTextRow(int terminalRows, int textRows, std::uint32_t blankRows, int cursorRow);
+
+// The smallest terminal, in cells of this terminal's shape, that fitPicture accepts.
+struct CellCount {
+    int columns = 0, rows = 0;
+};
+CellCount minimumPictureTerminal(const TerminalSize& size);
+
 // The largest 4:3 picture, or nothing when it would be smaller than the minimum.
 std::optional<CellArea> fitPicture(const TerminalSize& size);
+
+// The frame pixel that the terminal cell shows, at the centre of the cell's share of the
+// frame, or nothing for a cell outside the area.
+std::optional<PointerPress> pixelForCell(const CellArea& area, int frameWidth, int frameHeight, int column, int row);
+
+// The frame pixel for a press on a terminal cell, where the screen is laid out in `area`:
+// in the text mode cell for cell, with the rows below `omittedRow` (1-based, 0 for none)
+// standing one row lower on the screen; in the graphics modes as a picture.
+std::optional<PointerPress> pixelForPress(const CellArea& area, bool textMode, int textRows, int omittedRow,
+                                          int frameWidth, int frameHeight, int column, int row);
 
 }  // namespace korvane::terminal

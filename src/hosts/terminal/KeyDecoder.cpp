@@ -1,13 +1,15 @@
-// The terminal's key sequences: the VT100/xterm forms (CSI and SS3, with or without
-// modifier parameters, which are ignored) and the Linux console's F1 to F5.
+// The terminal's key sequences: the VT100/xterm forms (CSI and SS3, with xterm's modifier
+// parameter), the Linux console's F1 to F5, and xterm's SGR mouse reports.
 #include "KeyDecoder.h"
 
-#include "platform/CodePage437.h"
+#include <algorithm>
 
 namespace korvane::terminal {
 namespace {
 
 constexpr std::uint8_t Esc = 0x1B;
+// A terminal's reply (an OSC or APC string) longer than this is not waited for to its end.
+constexpr int MaxStringLength = 4096;
 
 // The final letter of "ESC [ A" or "ESC O A" and friends; 0 for none.
 std::uint8_t scanForLetter(std::uint8_t letter) {
@@ -71,119 +73,214 @@ std::uint8_t scanForTilde(int n) {
     }
 }
 
+// Alt plus a letter or digit as the PC's BIOS gave it: NUL and the key's scan code (Alt+1
+// to Alt+0 have codes of their own). Other Alt keys gave nothing the program could see.
+std::uint8_t scanForAlt(std::uint8_t byte) {
+    static constexpr std::array<std::uint8_t, 26> letters{30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    if (byte >= 'a' && byte <= 'z') return letters[byte - 'a'];
+    if (byte >= 'A' && byte <= 'Z') return letters[byte - 'A'];
+    if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(120 + byte - '1');
+    if (byte == '0') return 129;
+    return 0;
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, KeyQueue& keys) {
     for (const char c : bytes) {
         const auto byte = static_cast<std::uint8_t>(c);
-        if (length_ > 0) {
-            escape(byte, keys);
-        } else {
-            plain(byte, keys);
-        }
-    }
-}
-
-void KeyDecoder::expire(KeyQueue& keys) {
-    if (length_ == 0) return;
-    const std::array<std::uint8_t, 16> rest = sequence_;
-    const std::size_t count = length_;
-    reset();
-    keys.push(KeyValue::character(key::Esc));
-    for (std::size_t i = 1; i < count; ++i)
-        plain(rest[i], keys);
-}
-
-void KeyDecoder::plain(std::uint8_t byte, KeyQueue& keys) {
-    if (utf8Remaining_ > 0) {
-        if ((byte & 0xC0) == 0x80) {
-            codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
-            if (--utf8Remaining_ == 0) {
-                if (auto pc = unicodeToCp437(codePoint_)) keys.push(KeyValue::character(static_cast<char>(*pc)));
+        switch (state_) {
+            case State::Ground:
+                ground(byte, keys);
+                break;
+            case State::Escape:
+                afterEscape(byte, keys);
+                break;
+            case State::Csi:
+                csi(byte, keys);
+                break;
+            case State::LinuxF:
+                state_ = State::Ground;
+                if (byte >= 'A' && byte <= 'E') {
+                    keys.push(KeyValue::extended(static_cast<std::uint8_t>(scan::F1 + byte - 'A')));
+                } else if (byte == Esc) {
+                    state_ = State::Escape;
+                }
+                break;
+            case State::Ss3:
+                state_ = State::Ground;
+                if (const std::uint8_t code = scanForLetter(byte)) {
+                    keys.push(KeyValue::extended(code));
+                } else if (byte == Esc) {
+                    state_ = State::Escape;
+                } else if (byte >= 0x80) {
+                    ground(byte, keys);  // typed text after a broken sequence
+                }
+                break;
+            case State::String:
+                if (byte == 0x07) {
+                    state_ = State::Ground;
+                } else if (byte == Esc) {
+                    state_ = State::StringEsc;
+                } else if (++stringLength_ > MaxStringLength) {
+                    state_ = State::Ground;
+                }
+                break;
+            case State::StringEsc:
+                if (byte == '\\') {
+                    state_ = State::Ground;
+                } else {
+                    state_ = State::Escape;  // a new sequence: the string was broken off
+                    afterEscape(byte, keys);
+                }
+                break;
+            case State::AltUnicode: {
+                const Utf8Decoder::Step step = utf8_.feed(byte);
+                if (step.status == Utf8Decoder::Status::Pending) break;
+                state_ = State::Ground;
+                if (step.status == Utf8Decoder::Status::Malformed && step.again) ground(byte, keys);
+                break;
             }
-            return;
         }
-        utf8Remaining_ = 0;  // a broken character is dropped; the byte starts afresh
-    }
-    if (byte == Esc) {
-        sequence_[0] = byte;
-        length_ = 1;
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-        codePoint_ = byte & 0x1Fu;
-        utf8Remaining_ = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        codePoint_ = byte & 0x0Fu;
-        utf8Remaining_ = 2;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        codePoint_ = byte & 0x07u;
-        utf8Remaining_ = 3;
-    } else if (byte >= 0x80) {
-        // not the start of a UTF-8 character: dropped
-    } else if (byte == 0x7F) {
-        keys.push(KeyValue::character(key::Backspace));  // what most terminals send for Backspace
-    } else if (byte == '\n') {
-        keys.push(KeyValue::character(key::Enter));
-    } else if (byte == 0x1A) {
-        suspend_ = true;
-    } else if (byte != 0) {
-        keys.push(KeyValue::character(static_cast<char>(byte)));
     }
 }
 
-void KeyDecoder::escape(std::uint8_t byte, KeyQueue& keys) {
-    if (byte == Esc) {
-        // A new Esc ends what came before: a lone Esc, or a broken sequence that is dropped.
-        if (length_ == 1) keys.push(KeyValue::character(key::Esc));
-        length_ = 1;
+void KeyDecoder::quiet(int milliseconds, KeyQueue& keys) {
+    if (milliseconds < EscapeTimeoutMs) return;
+    if (state_ == State::Escape) keys.push(KeyValue::character(key::Esc));
+    // Anything else that waits is a sequence broken off, or Alt with half a character.
+    state_ = State::Ground;
+    utf8_.reset();
+}
+
+void KeyDecoder::ground(std::uint8_t byte, KeyQueue& keys) {
+    const Utf8Decoder::Step step = utf8_.feed(byte);
+    if (step.status == Utf8Decoder::Status::Malformed && step.again) {
+        ground(byte, keys);  // the byte after a broken character starts afresh
         return;
     }
-    if (length_ == 1) {
-        if (byte == '[' || byte == 'O') {
-            sequence_[length_++] = byte;
-        } else {
-            // Esc and then another key, as when Esc is typed quickly before it.
-            reset();
-            keys.push(KeyValue::character(key::Esc));
-            plain(byte, keys);
-        }
-        return;
-    }
-    if (sequence_[1] == 'O') {
-        reset();
-        if (const std::uint8_t code = scanForLetter(byte)) keys.push(KeyValue::extended(code));
-        return;
-    }
-    // CSI. The Linux console sends F1 to F5 as "ESC [ [ A" to "ESC [ [ E".
-    if (length_ == 2 && byte == '[') {
-        sequence_[length_++] = byte;
-        return;
-    }
-    if (length_ == 3 && sequence_[2] == '[') {
-        reset();
-        if (byte >= 'A' && byte <= 'E') keys.push(KeyValue::extended(static_cast<std::uint8_t>(scan::F1 + byte - 'A')));
-        return;
-    }
-    if (byte >= 0x20 && byte <= 0x3F) {
-        if (length_ == sequence_.size()) {
-            reset();  // longer than any key's sequence: dropped
+    if (step.status == Utf8Decoder::Status::Character) character(utf8_.character(), keys);
+}
+
+void KeyDecoder::character(char32_t code, KeyQueue& keys) {
+    switch (code) {
+        case Esc:
+            state_ = State::Escape;
             return;
+        case 0x00:
+            return;
+        case 0x7F:
+            keys.push(KeyValue::character(key::Backspace));  // what most terminals send for Backspace
+            return;
+        case '\n':
+            keys.push(KeyValue::character(key::Enter));
+            return;
+        case 0x0C:
+            repaint_ = true;  // Ctrl+L: the PC had no such key
+            return;
+        case 0x1A:
+            suspend_ = true;
+            return;
+        default:
+            break;
+    }
+    if (code >= 0x80 && code < 0xA0) return;  // C1 controls are no keys
+    if (const auto pc = unicodeToCp437(code)) keys.push(KeyValue::character(static_cast<char>(*pc)));
+}
+
+void KeyDecoder::afterEscape(std::uint8_t byte, KeyQueue& keys) {
+    switch (byte) {
+        case '[':
+            startCsi();
+            return;
+        case 'O':
+            state_ = State::Ss3;
+            return;
+        case ']':
+        case '_':
+            state_ = State::String;
+            stringLength_ = 0;
+            return;
+        case Esc:
+            return;  // Alt+Esc, which the PC did not pass on: the new ESC waits in its place
+        default:
+            break;
+    }
+    state_ = State::Ground;
+    if (byte >= 0x80) {
+        // Alt and a character beyond ASCII: read the character to its end, then drop it.
+        utf8_.reset();
+        const Utf8Decoder::Step step = utf8_.feed(byte);
+        if (step.status == Utf8Decoder::Status::Pending) state_ = State::AltUnicode;
+        return;
+    }
+    if (const std::uint8_t code = scanForAlt(byte)) keys.push(KeyValue::extended(code));
+}
+
+void KeyDecoder::startCsi() {
+    state_ = State::Csi;
+    marker_ = 0;
+    parameters_.fill(0);
+    parameterCount_ = 0;
+    unknown_ = false;
+}
+
+void KeyDecoder::csi(std::uint8_t byte, KeyQueue& keys) {
+    if (byte >= '0' && byte <= '9') {
+        if (parameterCount_ == 0) parameterCount_ = 1;
+        if (parameterCount_ <= static_cast<int>(parameters_.size())) {
+            int& value = parameters_[static_cast<std::size_t>(parameterCount_ - 1)];
+            value = std::min(MaxParameter, value * 10 + (byte - '0'));
         }
-        sequence_[length_++] = byte;
+    } else if (byte == ';' || byte == ':') {
+        parameterCount_ = std::max(parameterCount_, 1) + 1;
+        if (parameterCount_ > static_cast<int>(parameters_.size())) {
+            unknown_ = true;
+            parameterCount_ = static_cast<int>(parameters_.size()) + 1;
+        }
+    } else if (byte >= 0x3C && byte <= 0x3F) {
+        // A private marker belongs before the numbers.
+        if (marker_ != 0 || parameterCount_ > 0) unknown_ = true;
+        marker_ = byte;
+    } else if (byte >= 0x20 && byte <= 0x2F) {
+        unknown_ = true;  // intermediate bytes: no key sequence has them
+    } else if (byte == '[' && parameterCount_ == 0 && marker_ == 0 && !unknown_) {
+        state_ = State::LinuxF;
     } else if (byte >= 0x40 && byte <= 0x7E) {
+        state_ = State::Ground;
         finishCsi(byte, keys);
+    } else if (byte == Esc) {
+        state_ = State::Escape;  // the sequence broke off; a new one starts
     } else {
-        // A control character inside a sequence: the sequence is dropped, the byte counts.
-        reset();
-        plain(byte, keys);
+        // A control character inside a sequence breaks it: both are dropped, so that a broken
+        // sequence never becomes Enter. A byte beyond ASCII is text typed after it.
+        state_ = State::Ground;
+        if (byte >= 0x80) ground(byte, keys);
     }
 }
 
 void KeyDecoder::finishCsi(std::uint8_t final, KeyQueue& keys) {
-    int first = 0;
-    for (std::size_t i = 2; i < length_ && sequence_[i] >= '0' && sequence_[i] <= '9'; ++i)
-        first = first * 10 + (sequence_[i] - '0');
-    reset();
-    const std::uint8_t code = final == '~' ? scanForTilde(first) : scanForLetter(final);
+    if (unknown_) return;
+    if (marker_ == '<') {
+        // SGR mouse report: button;column;row, M for a press and m for a release. Button 0 is
+        // the left one; 32 adds motion, 64 the wheel, 4, 8 and 16 the modifiers.
+        if (final != 'M' || parameterCount_ != 3) return;
+        if (parameters_[0] != 0 || parameters_[1] < 1 || parameters_[2] < 1) return;
+        press_ = CellPress{parameters_[1] - 1, parameters_[2] - 1};
+        return;
+    }
+    if (marker_ != 0) return;
+    // xterm's modifier parameter is 1 plus Shift 1, Alt 2, Ctrl 4. Shift leaves the key as it
+    // is, as on the PC's grey keys; Alt and Ctrl made keys of their own that the game ignores.
+    const int modifier = parameterCount_ >= 2 ? parameters_[1] : 1;
+    if (parameterCount_ > 2 || modifier < 1 || ((modifier - 1) & ~1) != 0) return;
+    std::uint8_t code = 0;
+    if (final == '~') {
+        code = scanForTilde(parameterCount_ >= 1 ? parameters_[0] : 0);
+    } else if (parameterCount_ == 0 || parameters_[0] == 1) {
+        code = scanForLetter(final);
+    }
     if (code) keys.push(KeyValue::extended(code));
 }
 

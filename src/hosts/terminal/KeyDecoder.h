@@ -1,46 +1,90 @@
 // Turns the bytes a terminal sends into the PC's keys: characters in code page 437, and the
 // escape sequences of arrows, Home, End, PgUp, PgDn, Ins, Del and F1 to F10 into NUL plus
-// the scan code. A lone Esc is only known once nothing followed it for a short while, so the
-// decoder keeps what it has seen until more bytes come or the caller says the time is up.
+// the scan code. ESC followed by a byte is Alt plus that key, never Esc: only an ESC after
+// which nothing came for EscapeTimeoutMs is the Esc key, and a sequence the decoder does not
+// know, or one that breaks off, is dropped whole. xterm's mouse reports (SGR form) come out
+// as presses in terminal cells.
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "platform/CodePage437.h"
 #include "platform/KeyQueue.h"
 
 namespace korvane::terminal {
 
+// A press of the left mouse button on a terminal cell, counted from 0 at the top left.
+struct CellPress {
+    int column = 0;
+    int row = 0;
+    friend bool operator==(const CellPress&, const CellPress&) = default;
+};
+
 class KeyDecoder {
   public:
-    // How long an Esc waits for the rest of a sequence before it counts as the Esc key.
-    static constexpr int EscapeTimeoutMs = 40;
+    // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key:
+    // over ssh or through tmux the bytes of one arrow key can come 60 ms apart.
+    static constexpr int EscapeTimeoutMs = 100;
+    // Numbers in a sequence saturate here; no key or cell needs more.
+    static constexpr int MaxParameter = 9999;
 
     void feed(std::string_view bytes, KeyQueue& keys);
-    // True while an Esc, or the start of a sequence, waits for more bytes.
-    bool pending() const { return length_ > 0; }
-    // Nothing more came: what waits is an Esc key (and whatever was typed after it).
-    void expire(KeyQueue& keys);
+    // True while an ESC, or a sequence begun with one, waits for more bytes.
+    bool pending() const { return state_ != State::Ground; }
+    // Nothing more came for this long. From EscapeTimeoutMs on, a lone ESC is the Esc key and
+    // the start of a sequence is dropped.
+    void quiet(int milliseconds, KeyQueue& keys);
+
     // Ctrl+Z was typed since the last call: the user asks to suspend the program.
-    bool takeSuspendRequest() {
-        const bool requested = suspend_;
-        suspend_ = false;
-        return requested;
+    bool takeSuspendRequest() { return take(suspend_); }
+    // Ctrl+L was typed since the last call: the user asks for the picture to be drawn again.
+    bool takeRepaintRequest() { return take(repaint_); }
+    // The latest press of the left button since the last call.
+    std::optional<CellPress> takePress() {
+        const std::optional<CellPress> press = press_;
+        press_.reset();
+        return press;
     }
 
   private:
-    void plain(std::uint8_t byte, KeyQueue& keys);
-    void escape(std::uint8_t byte, KeyQueue& keys);
-    void finishCsi(std::uint8_t final, KeyQueue& keys);
-    void reset() { length_ = 0; }
+    enum class State : std::uint8_t {
+        Ground,
+        Escape,      // ESC seen
+        Csi,         // ESC [
+        LinuxF,      // ESC [ [, the Linux console's F1 to F5
+        Ss3,         // ESC O
+        String,      // ESC ] or ESC _: a reply of the terminal's, up to ST or BEL
+        StringEsc,   // ESC inside a string: ST if a backslash follows
+        AltUnicode,  // ESC and then the first byte of a UTF-8 character: Alt plus it
+    };
 
-    std::array<std::uint8_t, 16> sequence_{};
-    std::size_t length_ = 0;
-    char32_t codePoint_ = 0;
-    int utf8Remaining_ = 0;
+    static bool take(bool& flag) {
+        const bool was = flag;
+        flag = false;
+        return was;
+    }
+    void ground(std::uint8_t byte, KeyQueue& keys);
+    void character(char32_t code, KeyQueue& keys);
+    void afterEscape(std::uint8_t byte, KeyQueue& keys);
+    void csi(std::uint8_t byte, KeyQueue& keys);
+    void finishCsi(std::uint8_t final, KeyQueue& keys);
+    void startCsi();
+
+    State state_ = State::Ground;
+    Utf8Decoder utf8_;
+    // The CSI being read: its private marker ('<', '?' ...), up to four numbers, and whether
+    // anything in it made it one that no key has.
+    std::uint8_t marker_ = 0;
+    std::array<int, 4> parameters_{};
+    int parameterCount_ = 0;
+    bool unknown_ = false;
+    int stringLength_ = 0;
     bool suspend_ = false;
+    bool repaint_ = false;
+    std::optional<CellPress> press_;
 };
 
 }  // namespace korvane::terminal

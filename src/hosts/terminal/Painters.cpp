@@ -9,21 +9,22 @@
 
 namespace korvane::terminal {
 
-void drawText(const Screen& screen, ColourDepth depth, CellGrid& grid) {
+void drawText(const Screen& screen, ColourDepth depth, CellGrid& grid, int omittedRow) {
     const PaletteTable& palette = paletteFor(ScreenMode::Text80);
     const std::int32_t black = terminalColour(palette[0], depth);
     const CellArea& area = grid.area();
     for (int row = 0; row < area.rows; ++row) {
+        const int textRow = textRowForGrid(row, omittedRow);
         for (int column = 0; column < area.columns; ++column) {
             TermCell& cell = grid.at(column, row);
-            cell.character = cp437ToUnicode(screen.characterAt(row + 1, column + 1));
-            cell.foreground = terminalColour(palette[screen.colourAt(row + 1, column + 1) & 0x0F], depth);
+            cell.character = cp437ToUnicode(screen.characterAt(textRow, column + 1));
+            cell.foreground = terminalColour(palette[screen.colourAt(textRow, column + 1) & 0x0F], depth);
             cell.background = black;
         }
     }
 }
 
-PicturePainter::PicturePainter(PixelMode mode, ColourDepth depth) : mode_(mode), depth_(depth) {
+PicturePainter::PicturePainter(ColourDepth depth) : depth_(depth) {
     symbols_ = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(
         symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
@@ -31,37 +32,41 @@ PicturePainter::PicturePainter(PixelMode mode, ColourDepth depth) : mode_(mode),
 }
 
 PicturePainter::~PicturePainter() {
-    if (canvas_) chafa_canvas_unref(canvas_);
+    for (ChafaCanvas* canvas : canvases_)
+        if (canvas) chafa_canvas_unref(canvas);
     if (config_) chafa_canvas_config_unref(config_);
     chafa_symbol_map_unref(symbols_);
 }
 
-void PicturePainter::prepare(int columns, int rows, int cellWidth, int cellHeight) {
-    if (canvas_ && columns == columns_ && rows == rows_ && cellWidth == cellWidth_ && cellHeight == cellHeight_) return;
-    if (canvas_) chafa_canvas_unref(canvas_);
+void PicturePainter::prepare(int columns) {
+    if (config_ && columns == columns_) return;
+    for (ChafaCanvas* canvas : canvases_)
+        if (canvas) chafa_canvas_unref(canvas);
+    canvases_.assign(static_cast<std::size_t>(columns) + 1, nullptr);
     if (config_) chafa_canvas_config_unref(config_);
     config_ = chafa_canvas_config_new();
-    const ChafaCanvasMode canvasMode = mode_ != PixelMode::Symbols || depth_ == ColourDepth::Direct
-                                           ? CHAFA_CANVAS_MODE_TRUECOLOR
+    const ChafaCanvasMode canvasMode = depth_ == ColourDepth::Direct       ? CHAFA_CANVAS_MODE_TRUECOLOR
                                        : depth_ == ColourDepth::Indexed256 ? CHAFA_CANVAS_MODE_INDEXED_256
                                                                            : CHAFA_CANVAS_MODE_INDEXED_16;
     chafa_canvas_config_set_canvas_mode(config_, canvasMode);
-    chafa_canvas_config_set_pixel_mode(config_, mode_ == PixelMode::Symbols  ? CHAFA_PIXEL_MODE_SYMBOLS
-                                                : mode_ == PixelMode::Sixels ? CHAFA_PIXEL_MODE_SIXELS
-                                                                             : CHAFA_PIXEL_MODE_KITTY);
-    chafa_canvas_config_set_geometry(config_, columns, rows);
-    chafa_canvas_config_set_cell_geometry(config_, cellWidth, cellHeight);
+    chafa_canvas_config_set_pixel_mode(config_, CHAFA_PIXEL_MODE_SYMBOLS);
+    chafa_canvas_config_set_cell_geometry(config_, 8, 8);
     chafa_canvas_config_set_symbol_map(config_, symbols_);
     // Flat colours: the PC's pictures have no gradients to dither.
     chafa_canvas_config_set_dither_mode(config_, CHAFA_DITHER_MODE_NONE);
     chafa_canvas_config_set_color_extractor(config_, CHAFA_COLOR_EXTRACTOR_MEDIAN);
     chafa_canvas_config_set_work_factor(config_, 0.2f);
     chafa_canvas_config_set_preprocessing_enabled(config_, FALSE);
-    canvas_ = chafa_canvas_new(config_);
     columns_ = columns;
-    rows_ = rows;
-    cellWidth_ = cellWidth;
-    cellHeight_ = cellHeight;
+}
+
+ChafaCanvas* PicturePainter::canvasFor(int columns) {
+    ChafaCanvas*& canvas = canvases_[static_cast<std::size_t>(columns)];
+    if (!canvas) {
+        chafa_canvas_config_set_geometry(config_, columns, 1);
+        canvas = chafa_canvas_new(config_);
+    }
+    return canvas;
 }
 
 namespace {
@@ -85,17 +90,19 @@ bool glyphStands(const IndexedFrame& frame, int column, int row, std::uint8_t ch
 void PicturePainter::drawSymbols(const Screen& screen, CellGrid& grid) {
     const IndexedFrame frame = screen.frame();
     const CellArea& area = grid.area();
-    prepare(area.columns, area.rows, 8, 8);
-    rgb_.resize(static_cast<std::size_t>(frame.width * frame.height * 3));
-    for (int i = 0; i < frame.width * frame.height; ++i) {
-        const Rgb colour = (*frame.palette)[frame.indices[i]];
-        rgb_[3 * i] = colour.r;
-        rgb_[3 * i + 1] = colour.g;
-        rgb_[3 * i + 2] = colour.b;
-    }
+    // One row of cells at a time: a small change draws only the rows it touched.
+    prepare(area.columns);
+    bool all = !(area == drawnArea_) || masked_.size() != static_cast<std::size_t>(frame.width * frame.height);
+    drawnArea_ = area;
+
+    // Printed text that stands on the screen is shown as characters; under it the picture
+    // is drawn black, so that a glyph's pixels do not blur the symbols around it.
     const int textColumns = std::min(screen.textColumns(), frame.width / 8);
     const int textRows = std::min(Screen::TextRows, frame.height / 8);
+    const std::vector<TextCell> lastCells = textCells_;
     textCells_.assign(static_cast<std::size_t>(textColumns * textRows), None);
+    const std::vector<std::uint8_t> lastMasked = masked_;
+    masked_.assign(frame.indices, frame.indices + frame.width * frame.height);
     for (int row = 0; row < textRows; ++row) {
         for (int column = 0; column < textColumns; ++column) {
             const std::uint8_t character = screen.characterAt(row + 1, column + 1);
@@ -105,40 +112,114 @@ void PicturePainter::drawSymbols(const Screen& screen, CellGrid& grid) {
             textCells_[static_cast<std::size_t>(row * textColumns + column)] = blank ? Blank : Printed;
             if (blank) continue;
             for (int y = 0; y < 8; ++y)
-                std::fill_n(&rgb_[static_cast<std::size_t>(((row * 8 + y) * frame.width + column * 8) * 3)], 24,
+                std::fill_n(&masked_[static_cast<std::size_t>((row * 8 + y) * frame.width + column * 8)], 8,
                             std::uint8_t{0});
         }
     }
-    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), frame.width, frame.height, frame.width * 3);
+
+    textColumns_ = textColumns;
+    textRows_ = textRows;
+    const std::vector<int> lastTerminalRows = textTerminalRow_;
+    mapTextRows(area.rows, frame.height);
+    if (lastTerminalRows != textTerminalRow_) all = true;
+
+    // The picture at 8 x 8 pixels a cell, then the cell rows whose pixels changed, and those
+    // where text came or went.
+    const int width = area.columns * 8, height = area.rows * 8;
+    scaler_.configure(frame.width, frame.height, width, height);
+    target_.resize(static_cast<std::size_t>(width) * height);
+    for (int i = 0; i < 256; ++i) {
+        const Rgb c = (*frame.palette)[static_cast<std::size_t>(i)];
+        colours_[static_cast<std::size_t>(i)] = 0xFF000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
+    }
+    dirty_.assign(static_cast<std::size_t>(area.rows), all);
+    // Each dirty row's span of cells: [from, to).
+    dirtyFrom_.assign(static_cast<std::size_t>(area.rows), all ? 0 : area.columns);
+    dirtyTo_.assign(static_cast<std::size_t>(area.rows), all ? area.columns : 0);
+    auto markRow = [&](int row, int from, int to) {
+        const auto r = static_cast<std::size_t>(row);
+        dirty_[r] = true;
+        dirtyFrom_[r] = std::min(dirtyFrom_[r], std::max(0, from));
+        dirtyTo_[r] = std::max(dirtyTo_[r], std::min(area.columns, to));
+    };
+    if (!all && lastCells.size() == textCells_.size()) {
+        for (int row = 0; row < textRows; ++row) {
+            const auto at = static_cast<std::ptrdiff_t>(row * textColumns);
+            if (!std::equal(textCells_.begin() + at, textCells_.begin() + at + textColumns, lastCells.begin() + at))
+                markRow(textTerminalRow_[static_cast<std::size_t>(row)], 0, area.columns);
+        }
+    }
+    for (int y = 0; y < frame.height; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * frame.width;
+        const std::uint8_t* now = masked_.data() + at;
+        int x0 = 0, x1 = frame.width;
+        if (!all) {
+            const std::uint8_t* before = lastMasked.data() + at;
+            while (x0 < frame.width && now[x0] == before[x0])
+                ++x0;
+            if (x0 == frame.width) continue;
+            while (x1 > x0 && now[x1 - 1] == before[x1 - 1])
+                --x1;
+        }
+        scaler_.scaleRows(masked_.data(), colours_.data(), nullptr, y, y + 1);
+        int first = 0, last = -1;
+        scaler_.outputRowsFor(y, y + 1, first, last);
+        // The cells those pixels reach, and one more each side for the scaler's blend.
+        const int from = x0 * area.columns / frame.width - 1;
+        const int to = (x1 * area.columns + frame.width - 1) / frame.width + 1;
+        for (int row = first / 8; row <= last / 8 && row < area.rows; ++row)
+            markRow(row, from, to);
+    }
     for (int row = 0; row < area.rows; ++row) {
-        for (int column = 0; column < area.columns; ++column) {
-            TermCell& cell = grid.at(column, row);
-            cell.character = chafa_canvas_get_char_at(canvas_, column, row);
+        if (!dirty_[static_cast<std::size_t>(row)]) continue;
+        scaler_.compose(target_.data(), width, row * 8, row * 8 + 8);
+        // Cells are matched one by one, so a span of a row gives the cells the whole would.
+        const int from = dirtyFrom_[static_cast<std::size_t>(row)];
+        const int span = dirtyTo_[static_cast<std::size_t>(row)] - from;
+        if (span <= 0) continue;
+        ChafaCanvas* canvas = canvasFor(span);
+        chafa_canvas_draw_all_pixels(
+            canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
+            reinterpret_cast<const guint8*>(&target_[static_cast<std::size_t>(row) * 8 * width + from * 8]), span * 8,
+            8, width * 4);
+        for (int column = 0; column < span; ++column) {
+            TermCell& cell = grid.at(from + column, row);
+            cell.character = chafa_canvas_get_char_at(canvas, column, 0);
             gint foreground = 0, background = 0;
             if (depth_ == ColourDepth::Direct) {
-                chafa_canvas_get_colors_at(canvas_, column, row, &foreground, &background);
+                chafa_canvas_get_colors_at(canvas, column, 0, &foreground, &background);
             } else {
-                chafa_canvas_get_raw_colors_at(canvas_, column, row, &foreground, &background);
+                chafa_canvas_get_raw_colors_at(canvas, column, 0, &foreground, &background);
             }
             cell.foreground = std::max(foreground, 0);
             cell.background = std::max(background, 0);
+            // The colour a blank or a solid block does not show is left out, so that it
+            // depends on nothing around the cell and costs no colour change.
+            if (cell.character == U' ') cell.foreground = cell.background;
+            if (cell.character == U'\u2588') cell.background = cell.foreground;
         }
     }
-    // Each text row on the terminal row through its middle; a run of characters from the
-    // cell where its first one stood, one terminal cell a character.
+    // A run of characters from the cell where its first one stood, one terminal cell a
+    // character.
     const std::int32_t black = terminalColour((*frame.palette)[0], depth_);
+    textTerminalColumn_.resize(static_cast<std::size_t>(textColumns * textRows));
+    shownText_.assign(static_cast<std::size_t>(area.columns * area.rows), 0);
     for (int row = 0; row < textRows; ++row) {
-        const int terminalRow = std::min(area.rows - 1, (row * 8 + 4) * area.rows / frame.height);
+        const int terminalRow = std::min(area.rows - 1, textTerminalRow_[static_cast<std::size_t>(row)]);
         int next = -1;  // the terminal column the run goes on at
         for (int column = 0; column < textColumns; ++column) {
+            int& shownAt = textTerminalColumn_[static_cast<std::size_t>(row * textColumns + column)];
             // Blanks between characters belong to the run; elsewhere the picture shows.
             const TextCell kind = textCells_[static_cast<std::size_t>(row * textColumns + column)];
             if (kind == None || (kind == Blank && next < 0)) {
+                shownAt = std::min(area.columns - 1, next >= 0 ? next : column * area.columns / textColumns);
                 next = -1;
                 continue;
             }
             if (next < 0) next = column * area.columns / textColumns;
+            shownAt = std::min(area.columns - 1, next);
             if (next >= area.columns) continue;
+            shownText_[static_cast<std::size_t>(terminalRow * area.columns + next)] = row * textColumns + column + 1;
             TermCell& cell = grid.at(next++, terminalRow);
             cell.character = kind == Blank ? U' ' : cp437ToUnicode(screen.characterAt(row + 1, column + 1));
             cell.foreground = terminalColour((*frame.palette)[screen.colourAt(row + 1, column + 1)], depth_);
@@ -147,34 +228,43 @@ void PicturePainter::drawSymbols(const Screen& screen, CellGrid& grid) {
     }
 }
 
-void PicturePainter::drawImage(const IndexedFrame& frame, const CursorOverlay& cursor, const CellArea& area,
-                               int cellWidth, int cellHeight, ChafaTermInfo* termInfo, std::string& out) {
-    prepare(area.columns, area.rows, cellWidth, cellHeight);
-    // Whole-number enlargement first, so that libchafa's one smooth step to the final size
-    // keeps every pixel row as thick as the next.
-    const int kx = std::clamp(area.columns * cellWidth / frame.width, 1, 6);
-    const int ky = std::clamp(area.rows * cellHeight / frame.height, 1, 6);
-    const int width = frame.width * kx, height = frame.height * ky;
-    rgb_.resize(static_cast<std::size_t>(width * height * 3));
-    for (int y = 0; y < height; ++y) {
-        const int sy = y / ky;
-        const bool underCursor = cursor.visible && sy >= cursor.y && sy < cursor.y + cursor.height;
-        std::uint8_t* line = &rgb_[static_cast<std::size_t>(y * width * 3)];
-        for (int x = 0; x < width; ++x) {
-            const int sx = x / kx;
-            std::uint8_t index = frame.indices[sy * frame.width + sx];
-            if (underCursor && sx >= cursor.x && sx < cursor.x + cursor.width) index = cursor.colour;
-            const Rgb colour = (*frame.palette)[index];
-            line[3 * x] = colour.r;
-            line[3 * x + 1] = colour.g;
-            line[3 * x + 2] = colour.b;
-        }
+void PicturePainter::mapTextRows(int rows, int frameHeight) {
+    textTerminalRow_.resize(static_cast<std::size_t>(textRows_));
+    auto rowHasText = [&](int row) {
+        const auto begin = textCells_.begin() + static_cast<std::ptrdiff_t>(row * textColumns_);
+        return std::find(begin, begin + textColumns_, Printed) != begin + textColumns_;
+    };
+    // Each text row on the terminal row through its middle; where a picture has fewer rows
+    // than the text, rows that hold text move apart so that none covers another.
+    int previous = -1;
+    for (int row = 0; row < textRows_; ++row) {
+        int terminalRow = std::min(rows - 1, (row * 8 + 4) * rows / frameHeight);
+        if (rowHasText(row)) terminalRow = std::max(terminalRow, previous + 1);
+        textTerminalRow_[static_cast<std::size_t>(row)] = terminalRow;
+        if (rowHasText(row)) previous = terminalRow;
     }
-    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), width, height, width * 3);
-    GString* printed = chafa_canvas_print(canvas_, termInfo);
-    appendCursorTo(out, area.left, area.top);
-    out.append(printed->str, printed->len);
-    g_string_free(printed, TRUE);
+    int following = rows;
+    for (int row = textRows_ - 1; row >= 0; --row) {
+        if (!rowHasText(row)) continue;
+        int& terminalRow = textTerminalRow_[static_cast<std::size_t>(row)];
+        terminalRow = std::max(0, std::min(terminalRow, following - 1));
+        following = terminalRow;
+    }
+}
+
+std::optional<std::pair<int, int>> PicturePainter::textAt(int column, int row) const {
+    const auto at = static_cast<std::size_t>(row * drawnArea_.columns + column);
+    if (column < 0 || row < 0 || column >= drawnArea_.columns || at >= shownText_.size() || shownText_[at] == 0)
+        return std::nullopt;
+    return std::pair<int, int>{(shownText_[at] - 1) % textColumns_, (shownText_[at] - 1) / textColumns_};
+}
+
+std::pair<int, int> PicturePainter::cellOfText(int column, int row) const {
+    if (textColumns_ == 0 || textRows_ == 0) return {0, 0};
+    column = std::clamp(column, 0, textColumns_ - 1);
+    row = std::clamp(row, 0, textRows_ - 1);
+    return {textTerminalColumn_[static_cast<std::size_t>(row * textColumns_ + column)],
+            textTerminalRow_[static_cast<std::size_t>(row)]};
 }
 
 }  // namespace korvane::terminal

@@ -20,6 +20,7 @@
 #include "CellGrid.h"
 #include "Detection.h"
 #include "Geometry.h"
+#include "ImageEncoders.h"
 #include "KeyDecoder.h"
 #include "Painters.h"
 #include "TerminalSession.h"
@@ -60,22 +61,49 @@ class TerminalHost final : public Host {
     void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override;
 
   private:
+    // Where the screen goes in the terminal now.
+    struct Layout {
+        std::optional<CellArea> area;  // nothing: the terminal is too small for this screen
+        int omittedRow = 0;            // a text row left out on a terminal one row short
+        int needColumns = 0, needRows = 0;
+    };
+
     void detect();
     void readSize();
     // Handles what the signal handlers sent; true when the terminal must be repainted.
     bool takeSignals();
-    void readKeys(KeyQueue& keys);
+    void readKeys(KeyQueue& keys, const Screen& screen);
+    // While the terminal is too small for the screen, nothing goes on: keys stay unread in
+    // the terminal and the program waits here until the terminal is larger again.
+    void holdWhileTooSmall(const Screen& screen);
+
+    // A frame: what changed, the layout, the screen drawn into cells or an image, the
+    // cursor placed over it, and the bytes sent.
     void present(const Screen& screen);
+    bool changed(const Screen& screen) const;
+    Layout layoutFor(const Screen& screen) const;
+    void startAfresh(const CellArea& area);
+    void drawTextScreen(const Screen& screen, const Layout& layout);
+    void drawSymbols(const Screen& screen);
+    void drawImage(const Screen& screen, bool all);
+    void placeCursor(const Screen& screen, const Layout& layout);
     void presentTooSmall(int needColumns, int needRows);
     void send(const std::string& bytes);
+    void remember(const Screen& screen, const Layout& layout);
 
-    ChafaTermInfo* termInfo_ = nullptr;
+    std::string blackBackground() const;
+
     PixelMode pixelMode_ = PixelMode::Symbols;
     ColourDepth depth_ = ColourDepth::Direct;
     TerminalSize size_;
     KeyDecoder decoder_;
     CellGrid grid_;
-    std::unique_ptr<PicturePainter> picture_;
+    std::unique_ptr<PicturePainter> symbols_;
+    IndexedPicture picture_;
+    // The frame last sent as an image, to send again only the cell rows that changed.
+    std::vector<std::uint8_t> sentFrame_;
+    std::vector<bool> changedSource_;  // per frame row
+    std::vector<bool> dirtyRows_;      // per cell row
     std::string out_;
 
     const WallClock clock_;
@@ -88,6 +116,7 @@ class TerminalHost final : public Host {
     std::uint64_t shownVersion_ = 0;
     ScreenMode shownMode_ = ScreenMode::Text80;
     CursorOverlay shownCursor_;
+    Layout shownLayout_;
 };
 
 TerminalHost::TerminalHost() {
@@ -102,9 +131,8 @@ TerminalHost::TerminalHost() {
 }
 
 TerminalHost::~TerminalHost() {
-    picture_.reset();
+    symbols_.reset();
     endSession();
-    if (termInfo_) chafa_term_info_unref(termInfo_);
 }
 
 void TerminalHost::detect() {
@@ -113,27 +141,20 @@ void TerminalHost::detect() {
     const std::string_view term = environment("TERM");
     traits.insideMultiplexer = !environment("TMUX").empty() || startsWith(term, "tmux") || startsWith(term, "screen");
 
+    // libchafa's database of terminals tells which speak kitty graphics or sixels; the images
+    // themselves are written here, from the palette.
     gchar** envp = g_get_environ();
-    termInfo_ = chafa_term_db_detect(chafa_term_db_get_default(), envp);
+    ChafaTermInfo* termInfo = chafa_term_db_detect(chafa_term_db_get_default(), envp);
     g_strfreev(envp);
-    traits.kitty = chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1);
-    traits.sixels = chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_BEGIN_SIXELS);
+    traits.kitty = chafa_term_info_have_seq(termInfo, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1);
+    traits.sixels = chafa_term_info_have_seq(termInfo, CHAFA_TERM_SEQ_BEGIN_SIXELS);
+    chafa_term_info_unref(termInfo);
 
-    const std::string_view colorterm = environment("COLORTERM");
-    if (colorterm == "truecolor" || colorterm == "24bit" ||
-        chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
-        depth_ = ColourDepth::Direct;
-    } else if (chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
-        depth_ = ColourDepth::Indexed256;
-    } else {
-        depth_ = ColourDepth::Indexed16;
-    }
+    depth_ = chooseColourDepth(terminfoColours(STDOUT_FILENO), environment("COLORTERM"));
 
     const auto mode = choosePixelMode(environment("KORVANE_TERMINAL_GRAPHICS"), traits);
     if (!mode) throw HostError{"KORVANE_TERMINAL_GRAPHICS must be symbols, sixels or kitty"};
     pixelMode_ = *mode;
-    // A mode the user asked for that the terminal database does not list still needs its sequences.
-    chafa_term_info_supplement(termInfo_, chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
 }
 
 void TerminalHost::readSize() {
@@ -153,7 +174,10 @@ bool TerminalHost::takeSignals() {
         if (n <= 0) break;
         for (ssize_t i = 0; i < n; ++i) {
             const int signal = signals[static_cast<std::size_t>(i)];
-            if (signal == SIGWINCH || signal == SIGCONT) {
+            if (signal == SIGCONT) {
+                checkTaken();  // the handler did so too, but the shell may have come after it
+                repaint = true;
+            } else if (signal == SIGWINCH) {
                 repaint = true;
             } else {
                 throw ProgramExit{128 + signal};
@@ -167,17 +191,39 @@ bool TerminalHost::takeSignals() {
     return repaint;
 }
 
-void TerminalHost::readKeys(KeyQueue& keys) {
+void TerminalHost::readKeys(KeyQueue& keys, const Screen& screen) {
     std::array<char, 256> buffer{};
     for (;;) {
+        // Only a read that poll() says will not block: after a stop the terminal may be in the
+        // shell's line mode, where a read waits for a whole line.
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) break;
         const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         decoder_.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)), keys);
         lastByte_ = SteadyClock::now();
     }
-    if (decoder_.pending() && SteadyClock::now() - lastByte_ >= std::chrono::milliseconds(KeyDecoder::EscapeTimeoutMs))
-        decoder_.expire(keys);
+    if (decoder_.pending()) {
+        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - lastByte_);
+        decoder_.quiet(static_cast<int>(quiet.count()), keys);
+    }
+    if (const std::optional<CellPress> press = decoder_.takePress()) {
+        if (shownLayout_.area && !tooSmall_) {
+            const IndexedFrame frame = screen.frame();
+            const CellArea& area = *shownLayout_.area;
+            std::optional<PointerPress> pixel =
+                pixelForPress(area, screen.mode() == ScreenMode::Text80, Screen::TextRows, shownLayout_.omittedRow,
+                              frame.width, frame.height, press->column, press->row);
+            // Text among symbols is laid a character a cell: a press on one is a press on it.
+            if (pixel && symbols_ && screen.mode() != ScreenMode::Text80 && pixelMode_ == PixelMode::Symbols) {
+                if (const auto text = symbols_->textAt(press->column - area.left, press->row - area.top))
+                    pixel = PointerPress{text->first * 8 + 4, text->second * 8 + 4};
+            }
+            if (pixel) keys.press(*pixel);
+        }
+    }
+    if (decoder_.takeRepaintRequest()) repaintAll_ = true;
     if (decoder_.takeSuspendRequest()) {
         suspendSelf();
         repaintAll_ = true;
@@ -204,13 +250,27 @@ void TerminalHost::send(const std::string& bytes) {
     }
 }
 
+std::string TerminalHost::blackBackground() const {
+    switch (depth_) {
+        case ColourDepth::Direct:
+            return "\x1b[0;48;2;0;0;0m";
+        case ColourDepth::Indexed256:
+            return "\x1b[0;48;5;16m";
+        case ColourDepth::Indexed16:
+            break;
+    }
+    return "\x1b[0;40m";
+}
+
 void TerminalHost::presentTooSmall(int needColumns, int needRows) {
-    std::array<std::string, 3> lines{
+    std::array<std::string, 4> lines{
         "Please make the terminal larger.",
         "This screen needs at least " + std::to_string(needColumns) + " x " + std::to_string(needRows) + ";",
-        "it is " + std::to_string(size_.columns) + " x " + std::to_string(size_.rows) + " now. The game waits.",
+        "it is " + std::to_string(size_.columns) + " x " + std::to_string(size_.rows) + " now.",
+        "The game waits, and so do the keys you type.",
     };
-    out_ += "\x1b[0m\x1b[2J\x1b[?25l";
+    out_ += blackBackground();
+    out_ += "\x1b[2J\x1b[?25l\x1b[0;37;40m";
     const int top = std::max(0, (size_.rows - static_cast<int>(lines.size())) / 2);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string& line = lines[i];
@@ -220,93 +280,220 @@ void TerminalHost::presentTooSmall(int needColumns, int needRows) {
     }
 }
 
-void TerminalHost::present(const Screen& screen) {
+bool TerminalHost::changed(const Screen& screen) const {
     const CursorOverlay cursor = screen.cursor();
     const bool cursorMoved = cursor.visible != shownCursor_.visible || cursor.x != shownCursor_.x ||
                              cursor.y != shownCursor_.y || cursor.colour != shownCursor_.colour;
-    if (screen.mode() != shownMode_) repaintAll_ = true;
-    if (!repaintAll_ && screen.version() == shownVersion_ && !cursorMoved) return;
-    if (lost_) return;
+    return repaintAll_ || screen.mode() != shownMode_ || screen.version() != shownVersion_ || cursorMoved;
+}
 
-    out_.clear();
-    out_ += "\x1b[?2026h";
-    const bool graphics = screen.mode() != ScreenMode::Text80;
-    const std::optional<CellArea> area =
-        graphics ? fitPicture(size_) : placeText(size_, screen.textColumns(), Screen::TextRows);
-    if (!area) {
-        if (repaintAll_ || !tooSmall_) {
-            if (graphics) {
-                presentTooSmall(MinPictureColumns, MinPictureRows);
-            } else {
-                presentTooSmall(screen.textColumns(), Screen::TextRows);
-            }
+TerminalHost::Layout TerminalHost::layoutFor(const Screen& screen) const {
+    Layout layout;
+    if (screen.mode() != ScreenMode::Text80) {
+        // A sixel image that reaches the last row scrolls the terminal once it is drawn, so
+        // sixels keep the bottom row free.
+        TerminalSize room = size_;
+        if (pixelMode_ == PixelMode::Sixels) room.rows -= 1;
+        layout.area = fitPicture(room);
+        const CellCount need = minimumPictureTerminal(size_);
+        layout.needColumns = need.columns;
+        layout.needRows = need.rows + (size_.rows - room.rows);
+        return layout;
+    }
+    // A terminal one row short shows the text screen without one of its blank rows.
+    std::uint32_t blankRows = 0;
+    for (int row = 1; row <= Screen::TextRows; ++row) {
+        bool blank = true;
+        for (int column = 1; column <= screen.textColumns() && blank; ++column) {
+            const std::uint8_t c = screen.characterAt(row, column);
+            blank = c == ' ' || c == 0;
         }
-        tooSmall_ = true;
-    } else {
-        if (repaintAll_ || tooSmall_ || !(grid_.area() == *area)) {
-            // Kitty keeps images until told; the alternate screen's text goes with the clear.
-            if (pixelMode_ == PixelMode::Kitty) out_ += "\x1b_Ga=d,d=A\x1b\\";
-            out_ += "\x1b[0m\x1b[2J";
-            grid_.reset(*area);
+        if (blank) blankRows |= 1u << (row - 1);
+    }
+    const CursorOverlay cursor = screen.cursor();
+    const int cursorRow = cursor.visible ? (cursor.y + cursor.height - 1) / 16 + 1 : 0;
+    layout.needColumns = screen.textColumns();
+    layout.needRows = Screen::TextRows;
+    const std::optional<int> omitted = omittedTextRow(size_.rows, Screen::TextRows, blankRows, cursorRow);
+    if (!omitted) return layout;
+    layout.omittedRow = *omitted;
+    layout.area = placeText(size_, screen.textColumns(), Screen::TextRows - (*omitted > 0 ? 1 : 0));
+    return layout;
+}
+
+void TerminalHost::startAfresh(const CellArea& area) {
+    // Kitty keeps images until told; the alternate screen's text goes with the clear, which
+    // paints the surround black as the PC's border was.
+    if (pixelMode_ == PixelMode::Kitty) out_ += "\x1b_Ga=d,d=A,q=2\x1b\\";
+    out_ += blackBackground();
+    out_ += "\x1b[2J";
+    grid_.reset(area);
+    if (symbols_) symbols_->forget();
+    sentFrame_.clear();
+}
+
+void TerminalHost::drawTextScreen(const Screen& screen, const Layout& layout) {
+    drawText(screen, depth_, grid_, layout.omittedRow);
+    grid_.appendChangedRows(depth_, out_);
+}
+
+void TerminalHost::drawSymbols(const Screen& screen) {
+    if (!symbols_) symbols_ = std::make_unique<PicturePainter>(depth_);
+    symbols_->drawSymbols(screen, grid_);
+    grid_.appendChangedRows(depth_, out_);
+}
+
+void TerminalHost::drawImage(const Screen& screen, bool all) {
+    const CellArea& area = grid_.area();
+    int cellWidth = GuessedCellWidth, cellHeight = GuessedCellHeight;
+    if (size_.pixelWidth > 0 && size_.pixelHeight > 0) {
+        cellWidth = std::max(1, size_.pixelWidth / size_.columns);
+        cellHeight = std::max(1, size_.pixelHeight / size_.rows);
+    }
+    const IndexedFrame frame = screen.frame();
+    const CursorOverlay cursor = screen.cursor();
+    picture_.configure(frame.width, frame.height, area.columns * cellWidth, area.rows * cellHeight);
+
+    // The cell rows whose pixels changed, or that the cursor left or entered.
+    const auto pixels = static_cast<std::size_t>(frame.width * frame.height);
+    if (sentFrame_.size() != pixels) all = true;
+    std::vector<bool>& changedSource = changedSource_;
+    changedSource.assign(static_cast<std::size_t>(frame.height), all);
+    if (!all) {
+        for (int y = 0; y < frame.height; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * frame.width;
+            changedSource[static_cast<std::size_t>(y)] =
+                !std::equal(frame.indices + at, frame.indices + at + frame.width,
+                            sentFrame_.begin() + static_cast<std::ptrdiff_t>(at));
         }
-        tooSmall_ = false;
-        bool showCursor = false;
-        int cursorColumn = 0, cursorRow = 0;
-        if (!graphics) {
-            drawText(screen, depth_, grid_);
-            grid_.appendChangedRows(depth_, out_);
-            const int cellWidth = 640 / screen.textColumns();
-            showCursor = cursor.visible;
-            cursorColumn = area->left + cursor.x / cellWidth;
-            cursorRow = area->top + (cursor.y + cursor.height - 1) / 16;
-        } else {
-            if (!picture_) picture_ = std::make_unique<PicturePainter>(pixelMode_, depth_);
-            const IndexedFrame frame = screen.frame();
-            if (pixelMode_ == PixelMode::Symbols) {
-                picture_->drawSymbols(screen, grid_);
-                grid_.appendChangedRows(depth_, out_);
-                // The typing cursor is too thin for symbols: the terminal's own cursor shows it.
-                showCursor = cursor.visible;
-                cursorColumn = area->left + cursor.x * area->columns / frame.width;
-                cursorRow = area->top + std::min(area->rows - 1, cursor.y * area->rows / frame.height);
-            } else {
-                int cellWidth = GuessedCellWidth, cellHeight = GuessedCellHeight;
-                if (size_.pixelWidth > 0 && size_.pixelHeight > 0) {
-                    cellWidth = std::max(1, size_.pixelWidth / size_.columns);
-                    cellHeight = std::max(1, size_.pixelHeight / size_.rows);
-                }
-                if (pixelMode_ == PixelMode::Kitty) out_ += "\x1b_Ga=d,d=A\x1b\\";
-                picture_->drawImage(frame, cursor, *area, cellWidth, cellHeight, termInfo_, out_);
-            }
-        }
-        if (showCursor) {
-            appendCursorTo(out_, cursorColumn, cursorRow);
-            out_ += "\x1b[?25h";
-        } else {
-            out_ += "\x1b[?25l";
+        for (const CursorOverlay* c : std::array<const CursorOverlay*, 2>{&shownCursor_, &cursor}) {
+            if (!c->visible) continue;
+            for (int y = std::max(0, c->y); y < std::min(frame.height, c->y + c->height); ++y)
+                changedSource[static_cast<std::size_t>(y)] = true;
         }
     }
-    out_ += "\x1b[?2026l";
-    send(out_);
+    dirtyRows_.assign(static_cast<std::size_t>(area.rows), false);
+    for (int y = 0; y < picture_.height(); ++y) {
+        const int sy = static_cast<int>((2LL * y + 1) * frame.height / (2LL * picture_.height()));
+        if (changedSource[static_cast<std::size_t>(sy)]) dirtyRows_[static_cast<std::size_t>(y / cellHeight)] = true;
+    }
+    sentFrame_.assign(frame.indices, frame.indices + pixels);
+
+    for (int row = 0; row < area.rows;) {
+        if (!dirtyRows_[static_cast<std::size_t>(row)]) {
+            ++row;
+            continue;
+        }
+        int end = row + 1;
+        // Kitty replaces one image a cell row; sixels go out in bands of changed rows.
+        if (pixelMode_ == PixelMode::Sixels)
+            while (end < area.rows && dirtyRows_[static_cast<std::size_t>(end)])
+                ++end;
+        appendCursorTo(out_, area.left, area.top + row);
+        if (pixelMode_ == PixelMode::Kitty) {
+            appendKitty(picture_, frame, cursor, row * cellHeight, end * cellHeight, area.columns, end - row, row + 1,
+                        out_);
+        } else {
+            appendSixels(picture_, frame, cursor, row * cellHeight, end * cellHeight, out_);
+        }
+        row = end;
+    }
+}
+
+void TerminalHost::placeCursor(const Screen& screen, const Layout& layout) {
+    const CursorOverlay cursor = screen.cursor();
+    const CellArea& area = grid_.area();
+    // Images carry the cursor in their pixels; cells need the terminal's own.
+    bool show = cursor.visible && (screen.mode() == ScreenMode::Text80 || pixelMode_ == PixelMode::Symbols);
+    int column = 0, row = 0;
+    if (show && screen.mode() == ScreenMode::Text80) {
+        const int cellWidth = 640 / screen.textColumns();
+        const int textRow = (cursor.y + cursor.height - 1) / 16 + 1;
+        column = area.left + cursor.x / cellWidth;
+        row = area.top + gridRowForText(textRow, layout.omittedRow);
+        show = textRow != layout.omittedRow;
+    } else if (show) {
+        // In the cell after the last character shown, where the text is laid one character
+        // a cell: the typing cursor is too thin for symbols.
+        const auto [textColumn, textRow] = symbols_->cellOfText(cursor.x / 8, cursor.y / 8);
+        column = area.left + textColumn;
+        row = area.top + textRow;
+    }
+    if (show) {
+        appendCursorTo(out_, column, row);
+        out_ += "\x1b[?25h";
+    } else {
+        out_ += "\x1b[?25l";
+    }
+}
+
+void TerminalHost::remember(const Screen& screen, const Layout& layout) {
     repaintAll_ = false;
     shownVersion_ = screen.version();
     shownMode_ = screen.mode();
-    shownCursor_ = cursor;
+    shownCursor_ = screen.cursor();
+    shownLayout_ = layout;
     lastFrame_ = SteadyClock::now();
+}
+
+void TerminalHost::present(const Screen& screen) {
+    if (lost_ || !changed(screen)) return;
+    const Layout layout = layoutFor(screen);
+    const bool all = repaintAll_ || tooSmall_ || screen.mode() != shownMode_ || !layout.area ||
+                     !(grid_.area() == *layout.area) || layout.omittedRow != shownLayout_.omittedRow;
+
+    out_.clear();
+    out_ += "\x1b[?2026h";
+    if (!layout.area) {
+        if (!tooSmall_ || repaintAll_) presentTooSmall(layout.needColumns, layout.needRows);
+        tooSmall_ = true;
+    } else {
+        if (all) startAfresh(*layout.area);
+        tooSmall_ = false;
+        if (screen.mode() == ScreenMode::Text80) {
+            drawTextScreen(screen, layout);
+        } else if (pixelMode_ == PixelMode::Symbols) {
+            drawSymbols(screen);
+        } else {
+            drawImage(screen, all);
+        }
+        placeCursor(screen, layout);
+    }
+    out_ += "\x1b[?2026l";
+    send(out_);
+    remember(screen, layout);
+}
+
+void TerminalHost::holdWhileTooSmall(const Screen& screen) {
+    while (tooSmall_) {
+        pollfd fd{signalPipe(), POLLIN, 0};
+        setWaiting(true);
+        const int ready = ::poll(&fd, 1, -1);
+        setWaiting(false);
+        if (ready < 0 && errno != EINTR)
+            throw HostError{std::string("cannot wait for the terminal: ") + std::strerror(errno)};
+        if (takeSignals()) present(screen);
+    }
 }
 
 void TerminalHost::pump(KeyQueue& keys, const Screen& screen) {
     takeSignals();
-    readKeys(keys);
-    if (SteadyClock::now() - lastFrame_ >= FrameInterval) present(screen);
+    if (tooSmall_) present(screen);
+    holdWhileTooSmall(screen);
+    readKeys(keys, screen);
+    if (SteadyClock::now() - lastFrame_ >= FrameInterval || repaintAll_) present(screen);
+    holdWhileTooSmall(screen);
 }
 
 void TerminalHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) {
     const std::uint64_t typedBefore = keys.typedCount();
+    const std::uint64_t pressesBefore = keys.pressCount();
     takeSignals();
-    readKeys(keys);
     present(screen);
-    while (keys.typedCount() == typedBefore) {
+    holdWhileTooSmall(screen);
+    readKeys(keys, screen);
+    present(screen);
+    while (keys.typedCount() == typedBefore && keys.pressCount() == pressesBefore) {
         int timeout = -1;
         if (deadline) {
             timeout = clock_.millisecondsUntil(*deadline);
@@ -326,7 +513,9 @@ void TerminalHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
             throw HostError{std::string("cannot wait for the terminal: ") + std::strerror(errno)};
         const bool repaint = takeSignals();
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{128 + SIGHUP};
-        readKeys(keys);
+        if (repaint) present(screen);
+        holdWhileTooSmall(screen);
+        readKeys(keys, screen);
         if (repaint || repaintAll_) {
             present(screen);
             if (!deadline) return;

@@ -14,15 +14,30 @@
 
 #include "platform/ProgramExit.h"
 
+// Under AddressSanitizer (and the UndefinedBehaviorSanitizer built with it) a fault the
+// runtime finds ends the process without a signal; its death callback gives the terminal
+// back first.
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define KORVANE_SANITIZED 1
+#endif
+#endif
+#ifdef KORVANE_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace korvane::terminal {
 namespace {
 
 // Alternate screen, no auto-wrap (a write to the last cell must not scroll), a blinking
-// underline cursor as the adapters had, hidden until a screen shows it.
-constexpr char enterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[3 q\x1b[?25l\x1b[0m\x1b[2J";
-// Ends a synchronized update that may be half sent, resets colours and cursor, leaves the
-// alternate screen.
-constexpr char leaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l";
+// underline cursor as the adapters had, hidden until a screen shows it, and mouse presses
+// reported in xterm's SGR form.
+constexpr char enterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[3 q\x1b[?25l\x1b[?1000h\x1b[?1006h\x1b[0m\x1b[2J";
+// Ends a synchronized update that may be half sent, turns mouse reports off, resets colours
+// and cursor, leaves the alternate screen.
+constexpr char leaveSequence[] = "\x1b[?2026l\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 constexpr std::array<int, 4> terminationSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 // The crash signals (SEGV, ABRT, BUS, FPE, ILL) give the terminal back and die of the signal.
@@ -71,6 +86,20 @@ void takeAgain() {
     state.taken = 1;
 }
 
+bool sameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// After a stop that no handler saw (SIGSTOP), the shell has set the terminal to its own
+// liking: what counts is the terminal's real state, not what this process last did to it.
+void takeAgainAfterStop() {
+    termios now{};
+    if (::tcgetattr(state.in, &now) == 0 && !sameSettings(now, state.raw)) ::tcsetattr(state.in, TCSAFLUSH, &state.raw);
+    writeAll(state.out, enterSequence, sizeof enterSequence - 1);
+    state.taken = 1;
+}
+
 void notify(int signal) {
     const auto byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(state.pipeWrite, &byte, 1);
@@ -105,7 +134,7 @@ extern "C" void onSignal(int signal) {
             break;
         }
         case SIGCONT:
-            takeAgain();
+            takeAgainAfterStop();
             notify(SIGCONT);
             break;
         case SIGWINCH:
@@ -128,7 +157,24 @@ extern "C" void onSignal(int signal) {
     errno = savedErrno;
 }
 
+#ifdef KORVANE_SANITIZED
+extern "C" void onSanitizerDeath() { giveBack(); }
+#endif
+
+}  // namespace
+
+#ifdef KORVANE_SANITIZED
+// GCC's UndefinedBehaviorSanitizer is a runtime of its own that never calls the callback
+// above: let it abort instead, which the SIGABRT handler turns into giving the terminal back.
+extern "C" const char* __ubsan_default_options() { return "abort_on_error=1"; }
+#endif
+
+namespace {
+
 void installHandlers() {
+#ifdef KORVANE_SANITIZED
+    __sanitizer_set_death_callback(onSanitizerDeath);
+#endif
     stack_t stack{};
     stack.ss_sp = alternateStack.data();
     stack.ss_size = alternateStack.size();
@@ -191,6 +237,10 @@ void endSession() {
 }
 
 int signalPipe() { return state.pipeRead; }
+
+void checkTaken() {
+    if (state.active) takeAgainAfterStop();
+}
 
 void setWaiting(bool waiting) { state.waiting = waiting ? 1 : 0; }
 

@@ -12,6 +12,10 @@ void beginSession(int in, int out);
 // Gives everything back; safe to call more than once.
 void endSession();
 
+// Sets raw mode again where the terminal is not in it, and starts the screen afresh: after
+// a SIGCONT, whatever stopped the process.
+void checkTaken();
+
 // The read end of the pipe the handlers write signal numbers into.
 int signalPipe();
 // While set, a SIGTERM, SIGHUP or SIGINT goes through the pipe (the host throws ProgramExit

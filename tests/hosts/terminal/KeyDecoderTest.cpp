@@ -1,5 +1,5 @@
-// The terminal's bytes as keys: every sequence as one table, then the cases that depend on
-// timing and on how the bytes arrive.
+// The terminal's bytes as keys: one table of byte strings with the quiet gaps between them,
+// then the requests and mouse presses that are no keys.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,132 +20,213 @@ std::vector<KeyValue> drain(KeyQueue& keys) {
 KeyValue ch(char c) { return KeyValue::character(c); }
 KeyValue ext(std::uint8_t code) { return KeyValue::extended(code); }
 
+// Bytes as they arrive: each piece after a quiet gap of so many milliseconds.
+struct Piece {
+    int gapBefore = 0;
+    std::string bytes;
+};
+
 struct Case {
     const char* name;
-    std::string bytes;
+    std::vector<Piece> pieces;
     std::vector<KeyValue> keys;
-    bool stillPending = false;
 };
+
+// Feeds the pieces as the host does, then lets a long quiet pass.
+std::vector<KeyValue> decode(const std::vector<Piece>& pieces) {
+    KeyDecoder decoder;
+    KeyQueue keys;
+    for (const Piece& piece : pieces) {
+        decoder.quiet(piece.gapBefore, keys);
+        decoder.feed(piece.bytes, keys);
+    }
+    decoder.quiet(1000, keys);
+    return drain(keys);
+}
+
+constexpr int Slow = 60;    // an arrow key's bytes over a slow link
+constexpr int Quiet = 100;  // long enough for a lone ESC to be Esc
 
 TEST(KeyDecoder, DecodesTheTable) {
     const std::vector<Case> cases{
-        {"letters and digits", "aZ9", {ch('a'), ch('Z'), ch('9')}},
-        {"enter is CR", "\r", {ch(key::Enter)}},
-        {"LF counts as enter", "\n", {ch(key::Enter)}},
-        {"DEL is backspace", "\x7f", {ch(key::Backspace)}},
-        {"ctrl-h is backspace", "\b", {ch(key::Backspace)}},
-        {"tab", "\t", {ch(key::Tab)}},
-        {"ctrl-c is a key", "\x03", {ch(key::CtrlC)}},
-        {"NUL is dropped", std::string("\0a", 2), {ch('a')}},
-        {"CSI arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {ext(scan::Up), ext(scan::Down), ext(scan::Right), ext(scan::Left)}},
-        {"SS3 arrows", "\x1bOA\x1bOD", {ext(scan::Up), ext(scan::Left)}},
-        {"modified arrow", "\x1b[1;5C", {ext(scan::Right)}},
+        {"letters and digits", {{0, "aZ9"}}, {ch('a'), ch('Z'), ch('9')}},
+        {"enter is CR", {{0, "\r"}}, {ch(key::Enter)}},
+        {"LF counts as enter", {{0, "\n"}}, {ch(key::Enter)}},
+        {"DEL is backspace", {{0, "\x7f"}}, {ch(key::Backspace)}},
+        {"ctrl-h is backspace", {{0, "\b"}}, {ch(key::Backspace)}},
+        {"tab", {{0, "\t"}}, {ch(key::Tab)}},
+        {"ctrl-c is a key", {{0, "\x03"}}, {ch(key::CtrlC)}},
+        {"NUL is dropped", {{0, std::string("\0a", 2)}}, {ch('a')}},
+        {"CSI arrows",
+         {{0, "\x1b[A\x1b[B\x1b[C\x1b[D"}},
+         {ext(scan::Up), ext(scan::Down), ext(scan::Right), ext(scan::Left)}},
+        {"SS3 arrows", {{0, "\x1bOA\x1bOD"}}, {ext(scan::Up), ext(scan::Left)}},
+        {"shift keeps the arrow", {{0, "\x1b[1;2C"}}, {ext(scan::Right)}},
         {"home end letters",
-         "\x1b[H\x1b[F\x1bOH\x1bOF",
+         {{0, "\x1b[H\x1b[F\x1bOH\x1bOF"}},
          {ext(scan::Home), ext(scan::End), ext(scan::Home), ext(scan::End)}},
         {"home end tilde",
-         "\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+         {{0, "\x1b[1~\x1b[4~\x1b[7~\x1b[8~"}},
          {ext(scan::Home), ext(scan::End), ext(scan::Home), ext(scan::End)}},
         {"ins del pgup pgdn",
-         "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+         {{0, "\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}},
          {ext(scan::Ins), ext(scan::Del), ext(scan::PgUp), ext(scan::PgDn)}},
-        {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {ext(59), ext(60), ext(61), ext(62)}},
-        {"F1-F5 tilde", "\x1b[11~\x1b[15~", {ext(59), ext(63)}},
-        {"F6-F10 tilde", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {ext(64), ext(65), ext(66), ext(67), ext(68)}},
-        {"linux console F1 F5", "\x1b[[A\x1b[[E", {ext(59), ext(63)}},
-        {"F11 F12 have no PC key", "\x1b[23~\x1b[24~x", {ch('x')}},
-        {"unknown CSI swallowed", "\x1b[?25hq", {ch('q')}},
-        {"esc then letter", "\x1bq", {ch(key::Esc), ch('q')}},
-        {"two escs", "\x1b\x1b", {ch(key::Esc)}, true},
-        {"lone esc waits", "\x1b", {}, true},
-        {"unfinished CSI waits", "\x1b[1;", {}, true},
-        {"utf-8 to cp437", "\xc3\xa9\xc3\x84\xc2\xa3", {ch('\x82'), ch('\x8e'), ch('\x9c')}},
-        {"three-byte utf-8", "\xe2\x96\x91", {ch('\xb0')}},
+        {"F1-F4 SS3", {{0, "\x1bOP\x1bOQ\x1bOR\x1bOS"}}, {ext(59), ext(60), ext(61), ext(62)}},
+        {"F1-F5 tilde", {{0, "\x1b[11~\x1b[15~"}}, {ext(59), ext(63)}},
+        {"F6-F10 tilde",
+         {{0, "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"}},
+         {ext(64), ext(65), ext(66), ext(67), ext(68)}},
+        {"linux console F1 F5", {{0, "\x1b[[A\x1b[[E"}}, {ext(59), ext(63)}},
+        {"F11 F12 have no PC key", {{0, "\x1b[23~\x1b[24~x"}}, {ch('x')}},
+        {"utf-8 to cp437", {{0, "\xc3\xa9\xc3\x84\xc2\xa3"}}, {ch('\x82'), ch('\x8e'), ch('\x9c')}},
+        {"three-byte utf-8", {{0, "\xe2\x96\x91"}}, {ch('\xb0')}},
+        {"utf-8 split across reads", {{0, "\xe2\x96"}, {Slow, "\x92"}}, {ch('\xb1')}},
         {"no cp437 character: dropped",
-         "\xe2\x82\xac"
-         "a",
+         {{0,
+           "\xe2\x82\xac"
+           "a"}},
          {ch('a')}},
-        {"broken utf-8 restarts",
-         "\xc3"
-         "a",
+
+        // Esc is only an ESC with nothing after it.
+        {"lone esc after quiet", {{0, "\x1b"}}, {ch(key::Esc)}},
+        {"esc, quiet, then a letter", {{0, "\x1b"}, {Quiet, "q"}}, {ch(key::Esc), ch('q')}},
+        {"two escs are one esc", {{0, "\x1b\x1b"}}, {ch(key::Esc)}},
+        {"esc typed twice, slowly", {{0, "\x1b"}, {Quiet, "\x1b"}}, {ch(key::Esc), ch(key::Esc)}},
+
+        // Alt plus a key: a key of the PC's own where it had one, else nothing; never Esc.
+        {"alt+enter", {{0, "\x1b\r"}}, {}},
+        {"alt+x is the PC's alt+x", {{0, "\x1bx"}}, {ext(45)}},
+        {"alt+Q and alt+1",
+         {{0,
+           "\x1bQ\x1b"
+           "1"}},
+         {ext(16), ext(120)}},
+        {"alt+space", {{0, "\x1b "}}, {}},
+        {"alt+backspace", {{0, "\x1b\x7f"}}, {}},
+        {"alt+e acute", {{0, "\x1b\xc3\xa9z"}}, {ch('z')}},
+        {"alt+arrow", {{0, "\x1b[1;3A"}}, {}},
+        {"ctrl+arrow", {{0, "\x1b[1;5C"}}, {}},
+        {"esc then a byte in the next read, soon", {{0, "\x1b"}, {Slow, "x"}}, {ext(45)}},
+
+        // A sequence whose bytes come slowly is still one key.
+        {"slow arrow", {{0, "\x1b"}, {Slow, "[A"}}, {ext(scan::Up)}},
+        {"slow arrow, byte by byte", {{0, "\x1b"}, {Slow, "["}, {Slow, "B"}}, {ext(scan::Down)}},
+        {"slow F1", {{0, "\x1bO"}, {Slow, "P"}}, {ext(59)}},
+
+        // Unknown and broken sequences are dropped whole: never Esc, never Enter.
+        {"unknown CSI", {{0, "\x1b[?25hq"}}, {ch('q')}},
+        {"unknown CSI letter", {{0, "\x1b[5Zq"}}, {ch('q')}},
+        {"unknown SS3", {{0, "\x1bOzq"}}, {ch('q')}},
+        {"CSI with intermediates", {{0, "\x1b[1 q"}}, {}},
+        {"CSI cut off by quiet", {{0, "\x1b["}, {Quiet, "9"}}, {ch('9')}},
+        {"SS3 cut off by quiet", {{0, "\x1bO"}, {Quiet, "A"}}, {ch('A')}},
+        {"unfinished CSI", {{0, "\x1b[1;"}}, {}},
+        {"control inside a sequence", {{0, "\x1b[1\r"}}, {}},
+        {"new sequence inside a sequence", {{0, "\x1b[1\x1b[B"}}, {ext(scan::Down)}},
+        {"CSI overflow", {{0, "\x1b[99999999999999~x"}}, {ch('x')}},
+        {"CSI near 2^32", {{0, "\x1b[4294967299~"}}, {}},
+        {"many parameters", {{0, "\x1b[1;1;1;1;1;1;1;1A"}}, {}},
+        {"a long run of digits", {{0, "\x1b[" + std::string(100, '1') + "~x"}}, {ch('x')}},
+        {"terminal reply string", {{0, "\x1b_Gi=1;OK\x1b\\z"}}, {ch('z')}},
+        {"OSC ended by BEL", {{0, "\x1b]11;rgb:0000/0000/0000\x07z"}}, {ch('z')}},
+        {"overlong CR", {{0, "\xe0\x80\x8d"}}, {}},
+        {"overlong CR after esc", {{0, "\x1b\xe0\x80\x8d"}}, {}},
+        {"overlong slash", {{0, "\xc0\xaf"}}, {}},
+        {"surrogate", {{0, "\xed\xa0\x80"}}, {}},
+        {"C1 control",
+         {{0,
+           "\xc2\x9b"
+           "A"}},
+         {ch('A')}},
+        {"broken utf-8 keeps the next key",
+         {{0,
+           "\xc3"
+           "a"}},
          {ch('a')}},
         {"stray continuation",
-         "\x80\xbf"
-         "b",
+         {{0,
+           "\x80\xbf"
+           "b"}},
          {ch('b')}},
-        {"control inside a sequence", "\x1b[1\r", {ch(key::Enter)}},
+        {"mouse report is no key", {{0, "\x1b[<0;10;5M\x1b[<0;10;5m"}}, {}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+        EXPECT_EQ(decode(c.pieces), c.keys) << c.name;
+}
+
+TEST(KeyDecoder, WaitsWhileASequenceIsOpen) {
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"\x1b", true},    {"\x1b[", true}, {"\x1b[1;", true}, {"\x1bO", true},     {"\x1b_G", true},
+        {"\x1b[A", false}, {"a", false},    {"\x1bx", false},  {"\xe2\x96", false},
+    };
+    for (const auto& [bytes, pending] : cases) {
         KeyDecoder decoder;
         KeyQueue keys;
-        decoder.feed(c.bytes, keys);
-        EXPECT_EQ(drain(keys), c.keys) << c.name;
-        EXPECT_EQ(decoder.pending(), c.stillPending) << c.name;
+        decoder.feed(bytes, keys);
+        EXPECT_EQ(decoder.pending(), pending) << bytes;
+        decoder.quiet(KeyDecoder::EscapeTimeoutMs - 1, keys);
+        EXPECT_EQ(decoder.pending(), pending) << bytes << ": expired too early";
+        decoder.quiet(KeyDecoder::EscapeTimeoutMs, keys);
+        EXPECT_FALSE(decoder.pending()) << bytes;
     }
 }
 
-TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
+TEST(KeyDecoder, SequenceSplitAtEveryByteIsOneKey) {
     const std::string sequence = "\x1b[21~";
     for (std::size_t split = 1; split < sequence.size(); ++split) {
-        KeyDecoder decoder;
-        KeyQueue keys;
-        decoder.feed(sequence.substr(0, split), keys);
-        EXPECT_TRUE(keys.empty()) << split;
-        EXPECT_TRUE(decoder.pending()) << split;
-        decoder.feed(sequence.substr(split), keys);
-        EXPECT_EQ(drain(keys), std::vector<KeyValue>{ext(68)}) << split;
-        EXPECT_FALSE(decoder.pending());
+        EXPECT_EQ(decode({{0, sequence.substr(0, split)}, {Slow, sequence.substr(split)}}),
+                  std::vector<KeyValue>{ext(68)})
+            << split;
     }
 }
 
-TEST(KeyDecoder, Utf8SplitAcrossReads) {
-    KeyDecoder decoder;
-    KeyQueue keys;
-    decoder.feed("\xe2\x96", keys);
-    EXPECT_TRUE(keys.empty());
-    decoder.feed("\x92", keys);
-    EXPECT_EQ(drain(keys), std::vector<KeyValue>{ch('\xb1')});
-}
-
-TEST(KeyDecoder, ExpiredEscIsTheEscKey) {
-    KeyDecoder decoder;
-    KeyQueue keys;
-    decoder.feed("\x1b", keys);
-    decoder.expire(keys);
-    EXPECT_EQ(drain(keys), std::vector<KeyValue>{ch(key::Esc)});
-    EXPECT_FALSE(decoder.pending());
-    // After the expiry the next sequence decodes as usual.
-    decoder.feed("\x1b[A", keys);
-    EXPECT_EQ(drain(keys), std::vector<KeyValue>{ext(scan::Up)});
-}
-
-TEST(KeyDecoder, ExpiredHalfSequenceGivesEscAndTheCharacters) {
-    KeyDecoder decoder;
-    KeyQueue keys;
-    decoder.feed("\x1b[", keys);
-    decoder.expire(keys);
-    EXPECT_EQ(drain(keys), (std::vector<KeyValue>{ch(key::Esc), ch('[')}));
-}
-
-TEST(KeyDecoder, OverlongSequenceIsDroppedWithoutOverflow) {
-    KeyDecoder decoder;
-    KeyQueue keys;
-    decoder.feed("\x1b[" + std::string(100, '1') + "~x", keys);
-    // The digits after the dropped part are typed text; what matters is no key from the
-    // sequence, no crash, and the decoder back to plain bytes.
-    const std::vector<KeyValue> got = drain(keys);
-    for (const KeyValue& k : got)
-        EXPECT_FALSE(k.isExtended());
-    EXPECT_FALSE(decoder.pending());
-}
-
-TEST(KeyDecoder, CtrlZAsksToSuspendAndIsNoKey) {
+TEST(KeyDecoder, CtrlZAndCtrlLAreRequestsNotKeys) {
     KeyDecoder decoder;
     KeyQueue keys;
     decoder.feed("\x1a", keys);
     EXPECT_TRUE(keys.empty());
     EXPECT_TRUE(decoder.takeSuspendRequest());
     EXPECT_FALSE(decoder.takeSuspendRequest());
+    decoder.feed("\x0c", keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_FALSE(decoder.takeSuspendRequest());
+    EXPECT_TRUE(decoder.takeRepaintRequest());
+    EXPECT_FALSE(decoder.takeRepaintRequest());
+}
+
+TEST(KeyDecoder, MouseReports) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<CellPress> press;
+    } cases[] = {
+        {"left press", "\x1b[<0;10;5M", CellPress{9, 4}},
+        {"release only", "\x1b[<0;10;5m", std::nullopt},
+        {"top left cell", "\x1b[<0;1;1M", CellPress{0, 0}},
+        {"the latest press counts", "\x1b[<0;3;3M\x1b[<0;7;2M", CellPress{6, 1}},
+        {"right button", "\x1b[<2;10;5M", std::nullopt},
+        {"middle button", "\x1b[<1;10;5M", std::nullopt},
+        {"wheel", "\x1b[<64;10;5M", std::nullopt},
+        {"drag", "\x1b[<32;10;5M", std::nullopt},
+        {"with ctrl", "\x1b[<16;10;5M", std::nullopt},
+        {"cell zero is no cell", "\x1b[<0;0;5M", std::nullopt},
+        {"too few numbers", "\x1b[<0;10M", std::nullopt},
+        {"huge cell saturates", "\x1b[<0;99999999999;5M", CellPress{KeyDecoder::MaxParameter - 1, 4}},
+        {"split across reads", "\x1b[<0;1", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder;
+        KeyQueue keys;
+        decoder.feed(c.bytes, keys);
+        EXPECT_EQ(decoder.takePress(), c.press) << c.name;
+        EXPECT_TRUE(keys.empty()) << c.name;
+    }
+    KeyDecoder decoder;
+    KeyQueue keys;
+    decoder.feed("\x1b[<0;1", keys);
+    decoder.feed("2;3M", keys);
+    EXPECT_EQ(decoder.takePress(), (CellPress{11, 2}));
+    EXPECT_EQ(decoder.takePress(), std::nullopt);
 }
 
 }  // namespace

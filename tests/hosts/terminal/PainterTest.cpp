@@ -23,7 +23,7 @@ class SymbolsTest : public ::testing::Test {
     }
     Screen screen;
     CellGrid grid;
-    PicturePainter painter{PixelMode::Symbols, ColourDepth::Direct};
+    PicturePainter painter{ColourDepth::Direct};
     std::string out;
 };
 
@@ -37,6 +37,39 @@ TEST_F(SymbolsTest, PrintedTextShowsAsCharactersInItsColour) {
     EXPECT_EQ(rowText(3).find("9 = LIGHT BLUE"), 8u) << rowText(3);
     EXPECT_EQ(grid.at(8, 3).foreground, 0x5555FF);
     EXPECT_EQ(grid.at(8, 3).background, 0);
+}
+
+TEST_F(SymbolsTest, TheCellAfterTheTextIsWhereTheRunEnds) {
+    // 80 terminal columns for 40 text columns: the text is laid one character a cell from
+    // column 8, so the cell after "COLOR? 12" (text column 4 + 9 = 13) is terminal column 17,
+    // not 26 as the picture's proportion would put it.
+    screen.setTextPosition(3, 5);
+    screen.printText("COLOR? 12", false);
+    painter.drawSymbols(screen, grid);
+    EXPECT_EQ(painter.cellOfText(13, 2), (std::pair<int, int>{17, 3}));
+    EXPECT_EQ(painter.cellOfText(4, 2), (std::pair<int, int>{8, 3}));
+    // Away from any text, the picture's own cell.
+    EXPECT_EQ(painter.cellOfText(30, 10).first, 60);
+    // And back: the cell that shows the "2" is text column 12 of row 2; cells beside the run
+    // show no text.
+    EXPECT_EQ(painter.textAt(16, 3), (std::pair<int, int>{12, 2}));
+    EXPECT_EQ(painter.textAt(8, 3), (std::pair<int, int>{4, 2}));
+    EXPECT_EQ(painter.textAt(7, 3), std::nullopt);
+    EXPECT_EQ(painter.textAt(16, 10), std::nullopt);
+}
+
+TEST_F(SymbolsTest, EveryTextRowShowsOnAPictureWithFewerRows) {
+    grid.reset(CellArea{0, 0, 64, 24});
+    for (int row = 1; row <= 24; ++row) {
+        screen.setTextPosition(row, 2);
+        screen.printText("ROW " + std::to_string(row), false);
+    }
+    painter.drawSymbols(screen, grid);
+    std::string all;
+    for (int row = 0; row < 24; ++row)
+        all += rowText(row) + "|";
+    for (int row = 1; row <= 24; ++row)
+        EXPECT_NE(all.find("ROW " + std::to_string(row) + " "), std::string::npos) << row << ": " << all;
 }
 
 TEST_F(SymbolsTest, TextDrawnOverIsNoLongerShown) {
@@ -60,6 +93,49 @@ TEST_F(SymbolsTest, FilledBoxIsSymbolsOfItsColour) {
                        << inside.background;
     const TermCell& outside = grid.at(60, 22);
     EXPECT_TRUE(outside.character == U' ' ? outside.background == 0 : outside.foreground == 0);
+}
+
+// Drawing only the rows that changed must give the cells a fresh painter draws whole.
+TEST_F(SymbolsTest, DrawingTheChangedRowsEqualsDrawingAll) {
+    screen.drawBox(0, 0, 319, 199, 7);
+    screen.setTextPosition(12, 3);
+    screen.setTextColour(14);
+    screen.printText("COMPUTING", false);
+    painter.drawSymbols(screen, grid);
+    const struct {
+        const char* name;
+        void (*change)(Screen&);
+    } changes[] = {
+        {"a box low down", [](Screen& s) { s.drawBox(100, 180, 140, 185, 10); }},
+        {"a disc",
+         [](Screen& s) {
+             s.drawCircle(60, 60, 7, 12);
+             s.floodFill(60, 60, 12);
+         }},
+        {"text erased",
+         [](Screen& s) {
+             s.setTextPosition(12, 3);
+             s.printText("         ", false);
+         }},
+        {"text printed",
+         [](Screen& s) {
+             s.setTextPosition(20, 30);
+             s.setTextColour(9);
+             s.printText("PASS!", false);
+         }},
+        {"a line through text", [](Screen& s) { s.drawLine(0, 156, 319, 156, 4); }},
+    };
+    for (const auto& c : changes) {
+        c.change(screen);
+        painter.drawSymbols(screen, grid);
+        CellGrid fresh;
+        fresh.reset(grid.area());
+        PicturePainter whole{ColourDepth::Direct};
+        whole.drawSymbols(screen, fresh);
+        for (int row = 0; row < grid.area().rows; ++row)
+            for (int column = 0; column < grid.area().columns; ++column)
+                ASSERT_EQ(grid.at(column, row), fresh.at(column, row)) << c.name << " at " << column << "," << row;
+    }
 }
 
 TEST_F(SymbolsTest, AChangeLowDownResendsOnlyItsRows) {

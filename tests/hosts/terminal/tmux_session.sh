@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Plays korvane in a real terminal: a detached tmux session of 100 x 40 on a private socket.
-# Usage: tmux_session.sh KORVANE play|sigterm
+# Plays korvane in a real terminal: a detached tmux session on a private socket, 100 x 40
+# unless the scenario says otherwise.
+# Usage: tmux_session.sh KORVANE play|sigterm|keys|break|stop|size80x24|cursor [COLUMNS ROWS]
 set -euo pipefail
 korvane=$1
 scenario=$2
@@ -20,17 +21,38 @@ fail() {
 }
 
 # The shell's side: the settings before and after, and the exit status.
+# tmux sets TERM for the pane itself: a scenario's own is set inside it.
+term_line=""
+case "$scenario" in vt100 | linux) term_line="export TERM=$scenario" ;; esac
 cat >"$work/run.sh" <<SCRIPT
+$term_line
 stty -g >"$work/before"
-"$korvane" --display terminal
+"$korvane" --display terminal ${5:-} 2>"$work/stderr"
 echo \$? >"$work/status.tmp"
 stty -g >"$work/after"
 mv "$work/status.tmp" "$work/status"
 exec sleep 600
 SCRIPT
 
-tm -f /dev/null new-session -d -s t -x 100 -y 40 -e COLORTERM=truecolor -e KORVANE_TERMINAL_GRAPHICS= \
-    "bash --noprofile --norc $work/run.sh"
+columns=${3:-100}
+rows=${4:-40}
+[ "$scenario" = size80x24 ] && columns=80 rows=24
+if [ "$scenario" = stop ]; then
+    # An interactive shell with job control, as a person has: the game is started from it.
+    tm -f /dev/null new-session -d -s t -x "$columns" -y "$rows" -e COLORTERM=truecolor -e KORVANE_TERMINAL_GRAPHICS= \
+        -e PS1='$ ' "bash --noprofile --norc -i"
+    sleep 0.3
+    # One command a line: the shell goes on with the rest of a line once a job of it stops.
+    tm send-keys -t t "stty -g >$work/before" Enter
+    tm send-keys -t t "$korvane --display terminal" Enter
+elif [ "$scenario" = vt100 ] || [ "$scenario" = linux ]; then
+    # A terminal whose description gives no more than the sixteen colours, or none.
+    tm -f /dev/null new-session -d -s t -x "$columns" -y "$rows" -e COLORTERM= -e KORVANE_TERMINAL_GRAPHICS= \
+        "bash --noprofile --norc $work/run.sh"
+else
+    tm -f /dev/null new-session -d -s t -x "$columns" -y "$rows" -e COLORTERM=truecolor -e KORVANE_TERMINAL_GRAPHICS= \
+        "bash --noprofile --norc $work/run.sh"
+fi
 
 pane() { tm capture-pane -p -t t; }
 pane_colours() { tm capture-pane -p -e -t t; }
@@ -61,7 +83,12 @@ check_restored() {
     cmp -s "$work/before" "$work/after" || fail "terminal settings differ: $(cat "$work/before") / $(cat "$work/after")"
     [ "$(tm display -p -t t '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
     [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "the cursor stays hidden"
+    [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 00 ] || fail "mouse reporting stays on"
 }
+# The game started from the pane's shell (other runs of the same binary may be going on).
+game_pid() { pgrep -P "$(tm display -p -t t '#{pane_pid}')" -f -- "--display terminal" || fail "no korvane process"; }
+# The game is still on the board: the side panel's keys are shown.
+on_board() { pane | grep -Fq '"Q"uit' || fail "the board is gone: $1"; }
 # A row holding the text, with its colours.
 coloured_row() { pane_colours | grep -F -- "$1" | head -1; }
 
@@ -75,12 +102,17 @@ colours_to_board() {
     wait_for "\"Q\"uit"
 }
 
-to_board() {
+# From the title to the first colour prompt, with video type 1 or 2.
+to_colours() {
     wait_for "Press any key to continue"
     tm send-keys -t t Space
     wait_for "Select Video Type"
-    tm send-keys -t t 2
+    tm send-keys -t t "$1"
     wait_for "SELECT PLAYER 1 COLOR"
+}
+
+to_board() {
+    to_colours 2
     colours_to_board
 }
 
@@ -99,9 +131,12 @@ play)
     # Too small a terminal: a message, and the game waits; larger again: repainted (SIGWINCH).
     tm resize-window -t t -x 70 -y 20
     wait_for "Please make the terminal larger"
-    tm resize-window -t t -x 100 -y 40
-    wait_for "VOQ KORVANE"
+    # A key typed now does nothing the player cannot see: it waits until the title is back.
+    pane | grep -Fq "so do the keys you type" || fail "the message does not say what keys do"
     tm send-keys -t t Space
+    sleep 0.5
+    pane | grep -Fq "Please make the terminal larger" || fail "a key acted behind the message"
+    tm resize-window -t t -x 100 -y 40
     wait_for "Select Video Type"
     pane | grep -q "VOQ KORVANE" && fail "the title stayed after the pause"
     pane | grep -Fq "2. VGA" || fail "no VGA choice"
@@ -139,9 +174,125 @@ sigterm)
     [ "$(cat "$work/status")" = 143 ] || fail "exit status $(cat "$work/status") after SIGTERM"
     check_restored
     ;;
+keys)
+    to_board
+    [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 11 ] || fail "mouse reporting is off"
+    # Alt+Enter, Alt+x, an arrow whose bytes come 60 ms apart, a CSI number that overflows,
+    # a mouse press and an overlong Enter are no Esc, no Enter, no crash.
+    tm send-keys -t t M-Enter
+    tm send-keys -t t M-x
+    tm send-keys -t t Escape
+    sleep 0.06
+    tm send-keys -t t -l "[A"
+    tm send-keys -t t -H 1b 5b 39 39 39 39 39 39 39 39 39 39 39 39 39 39 7e
+    tm send-keys -t t -H 1b 5b 3c 30 3b 35 30 3b 31 30 4d 1b 5b 3c 30 3b 35 30 3b 31 30 6d
+    tm send-keys -t t -H e0 80 8d
+    sleep 0.5
+    [ -f "$work/status" ] && fail "the game ended, status $(cat "$work/status")"
+    on_board "after Alt and broken keys"
+    # Ctrl+L draws the whole picture again after something else wrote over the pane.
+    printf '\033[0m\033[2J' >"$(tm display -p -t t '#{pane_tty}')"
+    sleep 0.2
+    pane | grep -Fq '"Q"uit' && fail "the pane was not cleared"
+    tm send-keys -t t C-l
+    wait_for '"Q"uit'
+    # Esc on its own still quits at once.
+    tm send-keys -t t Escape
+    wait_exit
+    [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Esc"
+    check_restored
+    ;;
+break)
+    to_colours 1
+    tm send-keys -t t C-c
+    wait_exit
+    [ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status") after Ctrl+C"
+    check_restored
+    ;;
+stop)
+    to_board
+    for how in STOP TSTP; do
+        kill -"$how" "$(game_pid)"
+        sleep 0.3
+        if [ "$how" = TSTP ]; then
+            # A stop that can be caught gives the shell its terminal back as it was.
+            [ "$(tm display -p -t t '#{alternate_on}#{mouse_any_flag}#{mouse_sgr_flag}')" = 000 ] ||
+                fail "the alternate screen or mouse reporting stays on while stopped"
+        fi
+        tm send-keys -t t "fg" Enter
+        sleep 0.5
+        on_board "after SIGSTOP and fg"
+        before=$(pane_colours)
+        tm send-keys -t t Right
+        wait_change "$before" "Right did not move the cursor box after SIG$how and fg"
+    done
+    tm send-keys -t t q
+    sleep 0.3
+    tm send-keys -t t "echo \$? >$work/status.tmp; stty -g >$work/after; mv $work/status.tmp $work/status" Enter
+    wait_exit
+    [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Q"
+    check_restored
+    ;;
+size80x24)
+    # The default terminal size plays: the title whole, the video type, the board.
+    wait_for "Press any key to continue"
+    for line in "VOQ KORVANE" "Version 1.0" "Free software" "Press any key"; do
+        pane | grep -Fq "$line" || fail "the title lost \"$line\" at 80 x 24"
+    done
+    tm send-keys -t t Space
+    wait_for "Select Video Type"
+    pane | grep -Fq "Korvane: a board of 100 cells" || fail "the video type screen lost its last row"
+    tm send-keys -t t 1
+    wait_for "SELECT PLAYER 1 COLOR"
+    for n in $(seq 0 15); do
+        pane | grep -Eq " $n = [A-Z]" || fail "the legend lost colour $n at 80 x 24"
+    done
+    colours_to_board
+    before=$(pane_colours)
+    tm send-keys -t t Enter
+    wait_change "$before" "Enter did not place a disc"
+    tm send-keys -t t q
+    wait_exit
+    [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Q"
+    check_restored
+    ;;
+cursor)
+    # The terminal's cursor stands in the cell after the echoed answer.
+    to_colours 2
+    tm send-keys -t t 1 2
+    wait_for "COLOR\\? 12"
+    sleep 0.2
+    line=$(pane | grep -n "COLOR? 12" | head -1)
+    row=$((${line%%:*} - 1))
+    text=${line#*:}
+    text=${text%"${text##*[! ]}"}
+    at="$(tm display -p -t t '#{cursor_x} #{cursor_y} #{cursor_flag}')"
+    [ "$at" = "${#text} $row 1" ] || fail "at ${columns} x ${rows} the cursor is at $at, the answer ends before ${#text} $row"
+    tm send-keys -t t C-c
+    wait_exit
+    check_restored
+    ;;
+vt100 | linux)
+    wait_for "Press any key to continue"
+    coloured_row "Version 1.0" | grep -Fq "[32m" || fail "the version line is not ANSI green"
+    to_colours 2
+    colours_to_board
+    pane_colours | grep -Eq "\[(3|4)8;[25];" && fail "256 or true colour codes under TERM=$scenario"
+    pane_colours | grep -Eq "\[(9[0-7]|3[0-7]|4[0-7]|10[0-7])m" || fail "no sixteen-colour codes under TERM=$scenario"
+    tm send-keys -t t q
+    wait_exit
+    check_restored
+    ;;
+sanitizer)
+    # The program is a stand-in that takes the terminal and then commits a fault.
+    wait_exit
+    [ "$(cat "$work/status")" != 0 ] || fail "the fault did not stop the program"
+    grep -Eq "runtime error|AddressSanitizer" "$work/stderr" || fail "no sanitizer report: $(cat "$work/stderr")"
+    check_restored
+    ;;
 *)
     echo "unknown scenario $scenario" >&2
     exit 2
     ;;
 esac
-echo "ok: $scenario"
+echo "ok: $scenario $columns x $rows"

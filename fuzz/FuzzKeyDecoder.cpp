@@ -1,0 +1,53 @@
+// libFuzzer target: the terminal's key decoder. The input is cut into reads with quiet gaps
+// between them (the first byte of each piece gives the gap and the length). Whatever arrives,
+// Enter comes only from a CR or LF byte, Esc only from an ESC byte, no mouse press from
+// input without ESC, and after a long quiet nothing waits.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "hosts/terminal/KeyDecoder.h"
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view all(reinterpret_cast<const char*>(data), size);
+    const bool hasLineEnd = all.find_first_of("\r\n") != std::string_view::npos;
+    const bool hasEsc = all.find('\x1b') != std::string_view::npos;
+
+    korvane::terminal::KeyDecoder decoder;
+    korvane::KeyQueue keys;
+    int enters = 0, escs = 0;
+    auto drain = [&] {
+        while (!keys.empty()) {
+            const korvane::KeyValue key = keys.pop();
+            if (key.isCharacter(korvane::key::Enter)) ++enters;
+            if (key.isCharacter(korvane::key::Esc)) ++escs;
+        }
+    };
+    std::size_t at = 0;
+    while (at < size) {
+        const std::uint8_t control = data[at++];
+        const int gap = (control >> 4) * 10;  // 0 to 150 ms
+        const std::size_t length = std::min<std::size_t>((control & 0x0F) + 1, size - at);
+        decoder.quiet(gap, keys);
+        decoder.feed(all.substr(at, length), keys);
+        at += length;
+        drain();
+        if (!hasEsc) require(!decoder.takePress().has_value());
+    }
+    decoder.quiet(korvane::terminal::KeyDecoder::EscapeTimeoutMs, keys);
+    drain();
+    require(!decoder.pending());
+    if (!hasLineEnd) require(enters == 0);
+    if (!hasEsc) require(escs == 0);
+    return 0;
+}

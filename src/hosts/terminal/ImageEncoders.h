@@ -1,0 +1,46 @@
+// The graphics modes as terminal images, written from the palette indices: the frame
+// enlarged by nearest neighbours, so that every pixel keeps its palette colour exactly and
+// no colour is quantised again. Sixels carry the palette as their colour registers (register
+// n is palette index n, the same in every image); kitty images are raw RGB. Either can be
+// written for a band of the picture's rows only, so that a small change costs little.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Screen.h"
+
+namespace korvane::terminal {
+
+class IndexedPicture {
+  public:
+    // The frame shown at width x height pixels.
+    void configure(int sourceWidth, int sourceHeight, int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Row y of the enlarged picture, with the cursor drawn in: `width()` palette indices.
+    const std::uint8_t* row(const IndexedFrame& frame, const CursorOverlay& cursor, int y);
+
+    // Buffers for the encoders, kept with the picture so that a frame allocates nothing once
+    // they have grown.
+    std::vector<std::uint8_t> rgb, packed;
+
+  private:
+    int sourceWidth_ = 0, sourceHeight_ = 0, width_ = 0, height_ = 0;
+    std::vector<int> sourceX_, sourceY_;
+    std::vector<std::uint8_t> line_;
+};
+
+// A sixel image of rows [y0, y1) of the picture, from DCS to ST. Zero bits are transparent,
+// so a band can be drawn over the picture that is already there.
+void appendSixels(IndexedPicture& picture, const IndexedFrame& frame, const CursorOverlay& cursor, int y0, int y1,
+                  std::string& out);
+
+// A kitty graphics image of rows [y0, y1), shown over `columns` x `rows` cells at the cursor,
+// with image number `id` (an earlier image of that number is deleted first). Asks for no
+// reply, since a reply would arrive as typed bytes.
+void appendKitty(IndexedPicture& picture, const IndexedFrame& frame, const CursorOverlay& cursor, int y0, int y1,
+                 int columns, int rows, int id, std::string& out);
+
+}  // namespace korvane::terminal
