@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < size;) {
         if (!decoder.pending()) begin = i;
         const korvane::Utf8Decoder::Step step = decoder.feed(data[i]);
-        const bool again = step.status == korvane::Utf8Decoder::Status::Malformed && step.again;
+        const bool again = step.status == korvane::Utf8Decoder::Outcome::Malformed && step.again;
         require(!again || begin < i);  // only a byte after a started character is fed again
         if (!again) ++i;
-        if (step.status != korvane::Utf8Decoder::Status::Character) continue;
+        if (step.status != korvane::Utf8Decoder::Outcome::Character) continue;
         const char32_t c = decoder.character();
         require(c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF));
         std::string encoded;

@@ -60,10 +60,10 @@ char32_t utf8At(const std::vector<std::uint8_t>& d, std::size_t& at) {
     korvane::Utf8Decoder decoder;
     for (;;) {
         const korvane::Utf8Decoder::Step step = decoder.feed(d.at(at));
-        if (step.status == korvane::Utf8Decoder::Status::Malformed)
+        if (step.status == korvane::Utf8Decoder::Outcome::Malformed)
             throw std::runtime_error("malformed UTF-8 in the font's Unicode table");
         ++at;
-        if (step.status == korvane::Utf8Decoder::Status::Character) return decoder.character();
+        if (step.status == korvane::Utf8Decoder::Outcome::Character) return decoder.character();
     }
 }
 

@@ -70,16 +70,16 @@ Utf8Decoder::Step Utf8Decoder::feed(std::uint8_t byte) {
             remaining_ = 0;
             // A continuation byte out of range ends the sequence and is itself malformed; any
             // other byte starts afresh.
-            return {Status::Malformed, (byte & 0xC0u) != 0x80u};
+            return {Outcome::Malformed, (byte & 0xC0u) != 0x80u};
         }
         character_ = (character_ << 6) | (byte & 0x3Fu);
         low_ = 0x80;
         high_ = 0xBF;
-        return {--remaining_ == 0 ? Status::Character : Status::Pending, false};
+        return {--remaining_ == 0 ? Outcome::Character : Outcome::Pending, false};
     }
     if (byte < 0x80) {
         character_ = byte;
-        return {Status::Character, false};
+        return {Outcome::Character, false};
     }
     low_ = 0x80;
     high_ = 0xBF;
@@ -97,9 +97,9 @@ Utf8Decoder::Step Utf8Decoder::feed(std::uint8_t byte) {
         if (byte == 0xF0) low_ = 0x90;   // below: overlong
         if (byte == 0xF4) high_ = 0x8F;  // above: beyond U+10FFFF
     } else {
-        return {Status::Malformed, false};  // a stray continuation byte, C0, C1 or F5 to FF
+        return {Outcome::Malformed, false};  // a stray continuation byte, C0, C1 or F5 to FF
     }
-    return {Status::Pending, false};
+    return {Outcome::Pending, false};
 }
 
 std::string cp437FromUtf8(std::string_view utf8) {
@@ -107,9 +107,9 @@ std::string cp437FromUtf8(std::string_view utf8) {
     Utf8Decoder decoder;
     for (std::size_t i = 0; i < utf8.size();) {
         const Utf8Decoder::Step step = decoder.feed(static_cast<std::uint8_t>(utf8[i]));
-        if (step.status == Utf8Decoder::Status::Malformed && step.again) continue;
+        if (step.status == Utf8Decoder::Outcome::Malformed && step.again) continue;
         ++i;
-        if (step.status != Utf8Decoder::Status::Character) continue;
+        if (step.status != Utf8Decoder::Outcome::Character) continue;
         const char32_t code = decoder.character();
         if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) continue;  // keys, not text
         if (const auto c = unicodeToCp437(code)) out.push_back(static_cast<char>(*c));

@@ -23,13 +23,14 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t character);
 // character.
 class Utf8Decoder {
   public:
-    enum class Status : std::uint8_t {
+    // Not "Status": Xlib defines that as a macro, and the window host includes both.
+    enum class Outcome : std::uint8_t {
         Pending,    // the byte belongs to a character not yet complete
         Character,  // a character is complete: character() holds it
         Malformed,  // what came so far is dropped
     };
     struct Step {
-        Status status = Status::Pending;
+        Outcome status = Outcome::Pending;
         // With Malformed: the byte did not belong to the broken sequence and starts afresh,
         // so it must be fed again.
         bool again = false;

@@ -84,9 +84,9 @@ Decoded decodeAll(std::string_view bytes) {
     Utf8Decoder decoder;
     for (std::size_t i = 0; i < bytes.size();) {
         const Utf8Decoder::Step step = decoder.feed(static_cast<std::uint8_t>(bytes[i]));
-        if (!(step.status == Utf8Decoder::Status::Malformed && step.again)) ++i;
-        if (step.status == Utf8Decoder::Status::Character) out.characters += decoder.character();
-        if (step.status == Utf8Decoder::Status::Malformed) out.characters += U'\uFFFD';
+        if (!(step.status == Utf8Decoder::Outcome::Malformed && step.again)) ++i;
+        if (step.status == Utf8Decoder::Outcome::Character) out.characters += decoder.character();
+        if (step.status == Utf8Decoder::Outcome::Malformed) out.characters += U'\uFFFD';
     }
     out.pending = decoder.pending();
     return out;
@@ -126,7 +126,7 @@ TEST(Utf8Decoder, ResetDropsAHalfCharacter) {
     decoder.feed(0xE2);
     decoder.reset();
     EXPECT_FALSE(decoder.pending());
-    EXPECT_EQ(decoder.feed('\r').status, Utf8Decoder::Status::Character);
+    EXPECT_EQ(decoder.feed('\r').status, Utf8Decoder::Outcome::Character);
     EXPECT_EQ(decoder.character(), U'\r');
 }
 

@@ -137,9 +137,9 @@ void KeyDecoder::feed(std::string_view bytes, KeyQueue& keys) {
                 break;
             case State::AltUnicode: {
                 const Utf8Decoder::Step step = utf8_.feed(byte);
-                if (step.status == Utf8Decoder::Status::Pending) break;
+                if (step.status == Utf8Decoder::Outcome::Pending) break;
                 state_ = State::Ground;
-                if (step.status == Utf8Decoder::Status::Malformed && step.again) ground(byte, keys);
+                if (step.status == Utf8Decoder::Outcome::Malformed && step.again) ground(byte, keys);
                 break;
             }
         }
@@ -156,11 +156,11 @@ void KeyDecoder::quiet(int milliseconds, KeyQueue& keys) {
 
 void KeyDecoder::ground(std::uint8_t byte, KeyQueue& keys) {
     const Utf8Decoder::Step step = utf8_.feed(byte);
-    if (step.status == Utf8Decoder::Status::Malformed && step.again) {
+    if (step.status == Utf8Decoder::Outcome::Malformed && step.again) {
         ground(byte, keys);  // the byte after a broken character starts afresh
         return;
     }
-    if (step.status == Utf8Decoder::Status::Character) character(utf8_.character(), keys);
+    if (step.status == Utf8Decoder::Outcome::Character) character(utf8_.character(), keys);
 }
 
 void KeyDecoder::character(char32_t code, KeyQueue& keys) {
@@ -212,7 +212,7 @@ void KeyDecoder::afterEscape(std::uint8_t byte, KeyQueue& keys) {
         // Alt and a character beyond ASCII: read the character to its end, then drop it.
         utf8_.reset();
         const Utf8Decoder::Step step = utf8_.feed(byte);
-        if (step.status == Utf8Decoder::Status::Pending) state_ = State::AltUnicode;
+        if (step.status == Utf8Decoder::Outcome::Pending) state_ = State::AltUnicode;
         return;
     }
     if (const std::uint8_t code = scanForAlt(byte)) keys.push(KeyValue::extended(code));
