@@ -176,20 +176,26 @@ WindowHost::WindowHost(const WindowOptions& options) : options_(options) {
     const char* x11 = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     const bool haveX11 = x11 && *x11, haveWayland = wayland && *wayland;
+    const bool onlyX11 = haveX11 && !haveWayland && !SDL_getenv("SDL_VIDEODRIVER");
     if (!SDL_getenv("SDL_VIDEODRIVER")) {
         if (!haveX11 && !haveWayland)
             throw HostError{"cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set"};
-        // SDL says only "x11 not available"; say which display and why, as X programs do.
-        if (haveX11 && !haveWayland)
-            if (const std::string problem = window::x11DisplayProblem(x11); !problem.empty()) throw HostError{problem};
         SDL_SetHint(SDL_HINT_VIDEODRIVER, haveX11 && haveWayland ? "x11,wayland" : haveX11 ? "x11" : "wayland");
     }
     if (haveX11) window::installX11Handlers(x11);
     // A busy X server can refuse a connection for a moment (its queue of new clients is
     // full) just after another one was accepted: try again before giving up.
     for (int attempt = 1; SDL_Init(SDL_INIT_VIDEO) != 0; ++attempt) {
-        if (attempt == 3) throw HostError{std::string("cannot open a window: ") + SDL_GetError()};
-        SDL_Delay(100);
+        if (attempt < 3) {
+            SDL_Delay(100);
+            continue;
+        }
+        // SDL says only "x11 not available"; say which display and why, as X programs do. Asked
+        // only now: a connection opened and closed just before SDL's own makes the server keep
+        // SDL waiting some 60 ms for its answer.
+        if (onlyX11)
+            if (const std::string problem = window::x11DisplayProblem(x11); !problem.empty()) throw HostError{problem};
+        throw HostError{std::string("cannot open a window: ") + SDL_GetError()};
     }
     if (haveX11) window::installX11Handlers(x11);
     try {
