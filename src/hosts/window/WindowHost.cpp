@@ -43,6 +43,8 @@ constexpr auto FramePeriod = milliseconds(16);
 constexpr auto PollPeriod = milliseconds(1);
 // The adapters toggled the cursor every 16 frames of their 70 Hz picture.
 constexpr auto BlinkPeriod = milliseconds(229);
+// Parts of the window up to this many pixels are sent in the request (X11SmallPresenter).
+constexpr int SmallPresent = 64 * 64;
 // How long the title says where a screenshot went.
 constexpr auto NoticePeriod = milliseconds(4000);
 constexpr const char* Title = "Korvane";
@@ -138,6 +140,7 @@ class WindowHost final : public Host {
     SDL_Surface* canvas_ = nullptr;  // 32-bit stand-in when the window's surface is not
     void* x11Display_ = nullptr;     // set when the window is on X11
     unsigned long x11Window_ = 0;
+    window::X11SmallPresenter smallPresenter_;
     const WallClock clock_;
     SteadyClock::time_point lastPoll_{};
     SteadyClock::time_point lastPresent_{};
@@ -176,20 +179,26 @@ WindowHost::WindowHost(const WindowOptions& options) : options_(options) {
     const char* x11 = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     const bool haveX11 = x11 && *x11, haveWayland = wayland && *wayland;
+    const bool onlyX11 = haveX11 && !haveWayland && !SDL_getenv("SDL_VIDEODRIVER");
     if (!SDL_getenv("SDL_VIDEODRIVER")) {
         if (!haveX11 && !haveWayland)
             throw HostError{"cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set"};
-        // SDL says only "x11 not available"; say which display and why, as X programs do.
-        if (haveX11 && !haveWayland)
-            if (const std::string problem = window::x11DisplayProblem(x11); !problem.empty()) throw HostError{problem};
         SDL_SetHint(SDL_HINT_VIDEODRIVER, haveX11 && haveWayland ? "x11,wayland" : haveX11 ? "x11" : "wayland");
     }
     if (haveX11) window::installX11Handlers(x11);
     // A busy X server can refuse a connection for a moment (its queue of new clients is
     // full) just after another one was accepted: try again before giving up.
     for (int attempt = 1; SDL_Init(SDL_INIT_VIDEO) != 0; ++attempt) {
-        if (attempt == 3) throw HostError{std::string("cannot open a window: ") + SDL_GetError()};
-        SDL_Delay(100);
+        if (attempt < 3) {
+            SDL_Delay(100);
+            continue;
+        }
+        // SDL says only "x11 not available"; say which display and why, as X programs do. Asked
+        // only now: a connection opened and closed just before SDL's own makes the server keep
+        // SDL waiting some 60 ms for its answer.
+        if (onlyX11)
+            if (const std::string problem = window::x11DisplayProblem(x11); !problem.empty()) throw HostError{problem};
+        throw HostError{std::string("cannot open a window: ") + SDL_GetError()};
     }
     if (haveX11) window::installX11Handlers(x11);
     try {
@@ -214,6 +223,7 @@ void WindowHost::openWindow() {
     if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
         x11Display_ = info.info.x11.display;
         x11Window_ = info.info.x11.window;
+        smallPresenter_.attach(x11Display_, x11Window_);
     }
     setIcon();
     SDL_ShowWindow(window_);
@@ -248,6 +258,7 @@ void WindowHost::setIcon() {
 }
 
 WindowHost::~WindowHost() {
+    smallPresenter_.detach();
     if (canvas_) SDL_FreeSurface(canvas_);
     SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -588,6 +599,12 @@ void WindowHost::present(SDL_Surface* surface, SDL_Surface* target, bool whole, 
         return;
     }
     if (changed.w <= 0 || changed.h <= 0) return;
+    // A cursor's cell, a typed character: a few kilobytes sent are cheaper than a round trip.
+    if (target == surface && smallPresenter_.attached() && changed.w * changed.h <= SmallPresent) {
+        smallPresenter_.put(surface->pixels, surface->w, surface->h, surface->pitch, changed.x, changed.y, changed.w,
+                            changed.h);
+        return;
+    }
     if (target != surface) {
         SDL_Rect to = changed;
         SDL_BlitSurface(target, &changed, surface, &to);

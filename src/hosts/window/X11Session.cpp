@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -105,6 +106,46 @@ bool x11SleepUntilInput(void* display, int milliseconds) {
     XFlush(d);
     pollfd connection{ConnectionNumber(d), POLLIN, 0};
     return poll(&connection, 1, milliseconds) == 0;  // a signal or an error: let SDL look
+}
+
+X11SmallPresenter::~X11SmallPresenter() { detach(); }
+
+void X11SmallPresenter::detach() {
+    if (gc_) XFreeGC(static_cast<Display*>(display_), static_cast<GC>(gc_));
+    gc_ = nullptr;
+}
+
+bool X11SmallPresenter::attach(void* display, unsigned long window) {
+    auto* d = static_cast<Display*>(display);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, window, &attributes) || attributes.depth != 24) return false;
+    int formats = 0;
+    XPixmapFormatValues* list = XListPixmapFormats(d, &formats);
+    bool wide = false;
+    for (int i = 0; i < formats; ++i)
+        wide = wide || (list[i].depth == 24 && list[i].bits_per_pixel == 32);
+    if (list) XFree(list);
+    if (!wide) return false;
+    display_ = display;
+    window_ = window;
+    visual_ = attributes.visual;
+    gc_ = XCreateGC(d, window, 0, nullptr);
+    return gc_ != nullptr;
+}
+
+void X11SmallPresenter::put(void* pixels, int width, int height, int pitch, int x, int y, int w, int h) {
+    if (!gc_) return;
+    auto* d = static_cast<Display*>(display_);
+    XImage* image = XCreateImage(d, static_cast<Visual*>(visual_), 24, ZPixmap, 0, static_cast<char*>(pixels),
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, pitch);
+    if (!image) return;
+    // The pixels are in this machine's order; Xlib turns them round for a server of the other.
+    const std::uint32_t one = 1;
+    image->byte_order = *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
+    XPutImage(d, window_, static_cast<GC>(gc_), image, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    image->data = nullptr;  // the pixels are the caller's
+    XDestroyImage(image);
+    XFlush(d);
 }
 
 void setX11Icon(void* display, unsigned long window, const std::vector<IconPicture>& pictures) {

@@ -30,6 +30,31 @@ bool x11WindowExists(void* display, unsigned long window);
 // nothing to read (nothing for SDL either); false when there is something, or may be.
 bool x11SleepUntilInput(void* display, int milliseconds);
 
+// Shows a small part of a picture of 32-bit pixels in the window with a plain XPutImage: the
+// pixels travel in the request, so nothing waits for the server's answer, where SDL's shared
+// memory present waits for a round trip each time (the larger part of a blink's cost).
+class X11SmallPresenter {
+  public:
+    X11SmallPresenter() = default;
+    ~X11SmallPresenter();
+    X11SmallPresenter(const X11SmallPresenter&) = delete;
+    X11SmallPresenter& operator=(const X11SmallPresenter&) = delete;
+    // False, and nothing is ever put, unless the window's pixels are 32-bit ones of depth 24.
+    bool attach(void* display, unsigned long window);
+    bool attached() const { return gc_ != nullptr; }
+    // Frees what attach() made; call it while the display is still open.
+    void detach();
+    // Puts [x, x + w) x [y, y + h) of `pixels` (width x height, `pitch` bytes a row) at the
+    // same place in the window, and sends it.
+    void put(void* pixels, int width, int height, int pitch, int x, int y, int w, int h);
+
+  private:
+    void* display_ = nullptr;
+    unsigned long window_ = 0;
+    void* gc_ = nullptr;
+    void* visual_ = nullptr;
+};
+
 // Sets _NET_WM_ICON from pictures of several sizes, each as ARGB pixels row by row.
 struct IconPicture {
     int size = 0;

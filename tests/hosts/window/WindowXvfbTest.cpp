@@ -320,6 +320,37 @@ TEST_F(WindowOnXvfb, KeypadKeysWithNumLockOffAreTheArrowsAndEnter) {
     closeAndExpectStatusZero();
 }
 
+// Blinks and typed characters are shown by drawing only what changed, some of it sent to the
+// server in small pieces: what the window then shows must be what a whole redraw shows.
+TEST_F(WindowOnXvfb, SmallChangesShowWhatAWholeRedrawShows) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    xdo("key --delay 40 space 2");  // the colour prompt, in text mode, its cursor blinking
+    xdo("key --delay 60 1 3 BackSpace 2");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // some blinks
+    const auto window = [&](const xvfb::Capture& c) {
+        std::vector<std::uint32_t> pixels;
+        for (int y = geometry_.y; y < geometry_.y + geometry_.height; ++y)
+            for (int x = geometry_.x; x < geometry_.x + geometry_.width; ++x)
+                pixels.push_back(c.at(x, y));
+        return pixels;
+    };
+    const xvfb::Capture typed = capture();
+    ASSERT_GT(typed.width, 0);
+    const std::vector<std::uint32_t> before = window(typed);
+    EXPECT_GT(tally(typed, inFrame(640, 400, 176, 272, 200, 288), 0xFFFFFF).exact, 20) << "no \"12\" after the prompt";
+    // Unmapped and mapped again, the window is exposed and drawn whole; the cursor's phase
+    // matches the first capture's again within a blink or two.
+    xdo("windowunmap --sync " + std::to_string(window_) + " windowmap --sync " + std::to_string(window_));
+    bool same = false;
+    for (int i = 0; i < 40 && !same; ++i) {
+        const xvfb::Capture redrawn = capture();
+        same = redrawn.width > 0 && window(redrawn) == before;
+        if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_TRUE(same) << "the window drawn whole differs from what the small changes left";
+    closeAndExpectStatusZero();
+}
+
 TEST_F(WindowOnXvfb, ScreenshotsSayInTheTitleWhereTheyWentOrWhyTheyFailed) {
     const std::string shots = folder_ + "/Bilder";
     std::filesystem::create_directory(shots);
