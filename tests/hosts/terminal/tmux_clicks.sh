@@ -165,17 +165,31 @@ step() {
 }
 
 "$planner" >"$work/plan" 2>"$work/plan-errors" || fail "no planned game: $(cat "$work/plan-errors")"
+# A press on no choice: the pane stays as it was (a report of its own, not the same read as
+# the next press, which would replace it), and the key pane gets nothing.
+nothing() {
+    local before
+    before=$(pane_colours a)
+    "$@"
+    sleep 0.3
+    [ "$(pane_colours a)" = "$before" ] || fail "a press on no choice changed the screen: $*"
+}
+
 wait_for a "Press any key to continue"
 wait_for b "Press any key to continue"
 [ "$(tm display -p -t a '#{mouse_any_flag}#{mouse_sgr_flag}')" = 11 ] || fail "mouse reporting is off"
 step "the title" eval 'press a $((columns / 2)) $((rows / 2)); tm send-keys -t b Space'
 wait_for a "Select Video Type"
+nothing press_text "Select Video Type" 3
+nothing press_text "2. VGA" 6
 step "\"2. VGA\"" eval 'press_text "2. VGA" 5; tm send-keys -t b 2'
 wait_for a "SELECT PLAYER 1 COLOR"
 step "\"9 = LIGHT BLUE\"" eval 'press_text "9 = LIGHT BLUE" 13; tm send-keys -t b 9 Enter'
 wait_for a "SELECT PLAYER 2 COLOR"
 step "\"12 = LIGHT RED\"" eval 'press_text "12 = LIGHT RED"; tm send-keys -t b 1 2 Enter'
 wait_for a "2. TWO"
+nothing press_text PLAYERS
+nothing press a 1 $((rows / 2))
 step "\"2. TWO\"" eval 'press_text "2. TWO" 5; tm send-keys -t b 2'
 wait_for a '"Q"uit'
 
@@ -211,6 +225,8 @@ echo "$final" | grep -Fq "$winner" || fail "no \"$winner\""
 
 at=$(find_text a "[Y/N]")
 [ -n "$at" ] || fail "no replay question to press"
+nothing press_text "FINAL"
+nothing press a 1 1
 if [ "$answer" = Y ]; then
     step "the \"Y\" of the replay question" eval 'press a $((${at% *} + 1)) ${at#* }; tm send-keys -t b Y'
     wait_for a "2. TWO"
