@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# A whole two-player game in a real terminal played by mouse presses: xterm's SGR reports
+# sent into one tmux pane, the keys they stand for typed into another of the same size.
+# After every press both panes must show the same screen; the final count must be the one
+# the headless host shows for the same game by `click` tokens (and the rules model's); the
+# answer to "ANOTHER GAME [Y/N]" ends the program (after "Y", a new game's "2. TWO" and
+# "Q"uit), and the terminal is given back, mouse reporting off.
+# Usage: tmux_clicks.sh KORVANE PLANNER COLUMNS ROWS Y|N
+set -euo pipefail
+export LC_ALL=C.UTF-8
+korvane=$1
+planner=$2
+columns=$3
+rows=$4
+answer=$5
+work=$(mktemp -d)
+socket="korvane-clicks-$$-$RANDOM"
+tm() { tmux -L "$socket" "$@"; }
+cleanup() {
+    tm kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    for s in a b; do
+        echo "--- pane $s:" >&2
+        tm capture-pane -p -t $s >&2 || true
+    done
+    exit 1
+}
+
+for s in a b; do
+    cat >"$work/run-$s.sh" <<SCRIPT
+stty -g >"$work/before-$s"
+"$korvane" --display terminal 2>"$work/stderr-$s"
+echo \$? >"$work/status-$s.tmp"
+stty -g >"$work/after-$s"
+mv "$work/status-$s.tmp" "$work/status-$s"
+exec sleep 600
+SCRIPT
+    tm -f /dev/null new-session -d -s $s -x "$columns" -y "$rows" -e COLORTERM=truecolor \
+        -e KORVANE_TERMINAL_GRAPHICS= "bash --noprofile --norc $work/run-$s.sh"
+done
+
+pane() { tm capture-pane -p -t "$1"; }
+pane_colours() { tm capture-pane -p -e -t "$1"; }
+wait_for() {
+    for _ in $(seq 100); do
+        pane "$1" | grep -Fq -- "$2" && return 0
+        sleep 0.1
+    done
+    fail "no \"$2\" in pane $1"
+}
+# A press of the left button on a terminal cell (1-based), as xterm reports it, and its release.
+press() {
+    local bytes
+    bytes=$(printf '\033[<0;%d;%dM\033[<0;%d;%dm' "$2" "$3" "$2" "$3" | od -An -tx1)
+    # shellcheck disable=SC2086
+    tm send-keys -t "$1" -H $bytes
+}
+# Where a text stands in the pane: "column row", 1-based, of its first character, counted in
+# characters (the block symbols before it are several bytes each).
+find_text() {
+    local row=0 line
+    while IFS= read -r line; do
+        row=$((row + 1))
+        if [[ "$line" == *"$2"* ]]; then
+            local before=${line%%"$2"*}
+            echo "$((${#before} + 1)) $row"
+            return
+        fi
+    done < <(pane "$1")
+}
+press_text() {
+    # $3: which character of the text to press, from 0
+    local at
+    at=$(find_text a "$1")
+    [ -n "$at" ] || fail "no \"$1\" to press"
+    press a $((${at% *} + ${2:-0})) "${at#* }"
+}
+# Waits until both panes show the same screen, other than the one before the press.
+same_screens() {
+    local before=$1 what=$2
+    for _ in $(seq 150); do
+        local one
+        one=$(pane_colours a)
+        if [ "$one" != "$before" ] && [ "$one" = "$(pane_colours b)" ]; then return 0; fi
+        sleep 0.1
+    done
+    diff <(pane_colours a) <(pane_colours b) | head -20 >&2 || true
+    fail "after $what the panes differ"
+}
+# The pane cell whose middle shows the middle of board cell N: the picture is the largest 4:3
+# area of cells twice as tall as wide, centred (tmux gives no pixel size).
+board_cell() {
+    awk -v cell="$1" -v C="$columns" -v R="$rows" 'function round(v) { return int(v + 0.5) }
+    BEGIN {
+        r = int(C * 0.5 * 3 / 4); if (r > R) r = R; c = round(r * 4 / 1.5)
+        if (c > C) { c = C; r = round(C * 0.375) }
+        left = int((C - c) / 2); top = int((R - r) / 2)
+        bx = cell % 10; by = int(cell / 10)
+        x0 = 15 + 20 * bx; y0 = 15 + 16 * by; best = -1
+        for (i = 0; i < c; i++) {
+            px = int((2 * i + 1) * 320 / (2 * c)); if (px < x0 || px > x0 + 19) continue
+            for (j = 0; j < r; j++) {
+                py = int((2 * j + 1) * 200 / (2 * r)); if (py < y0 || py > y0 + 15) continue
+                d = (px - x0 - 10) ^ 2 + (py - y0 - 8) ^ 2
+                if (best < 0 || d < best) { best = d; at = (left + i + 1) " " (top + j + 1) }
+            }
+        }
+        print at
+    }'
+}
+arrows() {
+    local from=$1 to=$2 keys=()
+    local c=$((from % 10)) r=$((from / 10))
+    while [ $c -lt $((to % 10)) ]; do keys+=(Right); c=$((c + 1)); done
+    while [ $c -gt $((to % 10)) ]; do keys+=(Left); c=$((c - 1)); done
+    while [ $r -lt $((to / 10)) ]; do keys+=(Down); r=$((r + 1)); done
+    while [ $r -gt $((to / 10)) ]; do keys+=(Up); r=$((r - 1)); done
+    echo "${keys[@]}" Enter
+}
+# Keys typed a few at a time: the PC's buffer holds 15 and a walk is up to 18 arrows and Enter.
+# Each group waits until the pane shows some of the one before (for 2 s at most: a group
+# need not change what the pane shows).
+type_keys() {
+    local s=$1
+    shift
+    while [ $# -gt 0 ]; do
+        local group=("${@:1:7}") before
+        shift $((${#group[@]}))
+        before=$(pane_colours "$s")
+        tm send-keys -t "$s" "${group[@]}"
+        [ $# -gt 0 ] || break
+        for _ in $(seq 20); do
+            [ "$(pane_colours "$s")" != "$before" ] && break
+            sleep 0.1
+        done
+    done
+}
+check_restored() {
+    local s=$1
+    cmp -s "$work/before-$s" "$work/after-$s" || fail "pane $s: terminal settings differ"
+    [ "$(tm display -p -t "$s" '#{alternate_on}')" = 0 ] || fail "pane $s: still on the alternate screen"
+    [ "$(tm display -p -t "$s" '#{cursor_flag}')" = 1 ] || fail "pane $s: the cursor stays hidden"
+    [ "$(tm display -p -t "$s" '#{mouse_any_flag}#{mouse_sgr_flag}')" = 00 ] || fail "pane $s: mouse reporting stays on"
+}
+wait_exit() {
+    for _ in $(seq 100); do
+        [ -f "$work/status-$1" ] && return 0
+        sleep 0.1
+    done
+    fail "korvane did not end in pane $1"
+}
+
+# One step: a press in pane a, the keys in pane b, then the same screen in both.
+step() {
+    local what=$1
+    shift
+    local before
+    before=$(pane_colours a)
+    "$@"
+    same_screens "$before" "$what"
+}
+
+"$planner" >"$work/plan" 2>"$work/plan-errors" || fail "no planned game: $(cat "$work/plan-errors")"
+# A press on no choice: the pane stays as it was (a report of its own, not the same read as
+# the next press, which would replace it), and the key pane gets nothing.
+nothing() {
+    local before
+    before=$(pane_colours a)
+    "$@"
+    sleep 0.3
+    [ "$(pane_colours a)" = "$before" ] || fail "a press on no choice changed the screen: $*"
+}
+
+wait_for a "Press any key to continue"
+wait_for b "Press any key to continue"
+[ "$(tm display -p -t a '#{mouse_any_flag}#{mouse_sgr_flag}')" = 11 ] || fail "mouse reporting is off"
+step "the title" eval 'press a $((columns / 2)) $((rows / 2)); tm send-keys -t b Space'
+wait_for a "Select Video Type"
+nothing press_text "Select Video Type" 3
+nothing press_text "2. VGA" 6
+step "\"2. VGA\"" eval 'press_text "2. VGA" 5; tm send-keys -t b 2'
+wait_for a "SELECT PLAYER 1 COLOR"
+step "\"9 = LIGHT BLUE\"" eval 'press_text "9 = LIGHT BLUE" 13; tm send-keys -t b 9 Enter'
+wait_for a "SELECT PLAYER 2 COLOR"
+step "\"12 = LIGHT RED\"" eval 'press_text "12 = LIGHT RED"; tm send-keys -t b 1 2 Enter'
+wait_for a "2. TWO"
+nothing press_text PLAYERS
+nothing press a 1 $((rows / 2))
+step "\"2. TWO\"" eval 'press_text "2. TWO" 5; tm send-keys -t b 2'
+wait_for a '"Q"uit'
+
+cursor=44
+turn=0
+while read -r kind value rest; do
+    case "$kind" in
+    pass)
+        turn=$((turn + 1))
+        step "\"P\"ass in turn $turn" eval 'press_text "\"P\"ass" 2; tm send-keys -t b P'
+        ;;
+    cell)
+        turn=$((turn + 1))
+        at=$(board_cell "$value")
+        [ -n "$at" ] || fail "no pane cell shows board cell $value"
+        # shellcheck disable=SC2046
+        step "cell $value in turn $turn" eval 'press a $at; type_keys b $(arrows $cursor $value)'
+        cursor=$value
+        ;;
+    count)
+        blue=$value
+        red=${rest%% *}
+        ;;
+    esac
+done <"$work/plan"
+
+wait_for a "ANOTHER GAME [Y/N]"
+final=$(pane a)
+echo "$final" | grep -Eq "P1: +$blue( |$)" || fail "the final count does not give player 1 $blue discs"
+echo "$final" | grep -Eq "P2: +$red( |$)" || fail "the final count does not give player 2 $red discs"
+if [ "$blue" -gt "$red" ]; then winner="BLUE WINS!"; elif [ "$red" -gt "$blue" ]; then winner="RED WINS!"; else winner="IT'S A TIE"; fi
+echo "$final" | grep -Fq "$winner" || fail "no \"$winner\""
+
+at=$(find_text a "[Y/N]")
+[ -n "$at" ] || fail "no replay question to press"
+nothing press_text "FINAL"
+nothing press a 1 1
+if [ "$answer" = Y ]; then
+    step "the \"Y\" of the replay question" eval 'press a $((${at% *} + 1)) ${at#* }; tm send-keys -t b Y'
+    wait_for a "2. TWO"
+    step "\"2. TWO\" of a new game" eval 'press_text "2. TWO"; tm send-keys -t b 2'
+    wait_for a '"Q"uit'
+    press_text '"Q"uit' 1
+    tm send-keys -t b Q
+else
+    press a $((${at% *} + 3)) "${at#* }"
+    tm send-keys -t b N
+fi
+for s in a b; do
+    wait_exit $s
+    [ "$(cat "$work/status-$s")" = 0 ] || fail "pane $s: exit status $(cat "$work/status-$s")"
+    check_restored $s
+done
+echo "ok: a whole game by presses at $columns x $rows, $turn turns, $blue to $red"

@@ -1,0 +1,506 @@
+// Clicks in the real window: xdotool moves the pointer and presses the left button on the
+// choices of every screen, in windows of two sizes and in fullscreen (sharp and exact
+// pixels), through a whole two-player game. After every press the window's F12 screenshot
+// must be the headless host's screenshot of the same script written with `click` tokens,
+// and of the script with the keys those clicks stand for. Presses on the black bars beside
+// the picture, and during a message's pause, change nothing.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "XvfbSession.h"
+#include "hosts/common/PngFile.h"
+#include "support/Reversi.h"
+
+#ifndef KORVANE_BINARY
+#error "KORVANE_BINARY must name the korvane executable"
+#endif
+
+namespace korvane {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A laptop's 16:9 screen: fullscreen has bars beside the sharp picture, and around the exact one.
+constexpr int ScreenWidth = 1366, ScreenHeight = 768;
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where the window shows a frame, worked out here from the rules the README gives: the
+// largest centred 4:3 picture (sharp), or every pixel 5 x 6 display pixels or a multiple,
+// else square, centred (exact).
+Rect pictureIn(bool exact, int frameWidth, int frameHeight, int areaWidth, int areaHeight) {
+    if (exact) {
+        int kx = 0, ky = 0;
+        if (const int m = std::min(areaWidth / (5 * frameWidth), areaHeight / (6 * frameHeight)); m >= 1) {
+            kx = 5 * m;
+            ky = 6 * m;
+        } else {
+            kx = ky = std::min(areaWidth / frameWidth, areaHeight / frameHeight);
+        }
+        if (kx >= 1)
+            return {(areaWidth - frameWidth * kx) / 2, (areaHeight - frameHeight * ky) / 2, frameWidth * kx,
+                    frameHeight * ky};
+    }
+    int width = areaWidth, height = areaHeight;
+    if (width * 3 >= height * 4) {
+        width = (height * 4 + 1) / 3;
+    } else {
+        height = (width * 3 + 2) / 4;
+    }
+    return {(areaWidth - width) / 2, (areaHeight - height) / 2, width, height};
+}
+
+long ceilDiv(long n, long d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); }
+
+// The display pixels of one axis that show frame pixel `f`: those whose centres lie in it
+// (where a press falls on it), or only those wholly inside it (where its colour is exact,
+// as the sharp picture mixes colours only on a pixel's edge). The first, the middle or the
+// last of them (`which` -1, 0, 1), counted from the picture's edge; -1 when there is none.
+int displayPixelIn(int f, int frameSize, int pictureSize, int which, bool wholly = false) {
+    const long from = static_cast<long>(f) * pictureSize, to = (static_cast<long>(f) + 1) * pictureSize;
+    const long first = wholly ? ceilDiv(from, frameSize) : ceilDiv(2 * from - frameSize, 2L * frameSize);
+    const long last = wholly ? to / frameSize - 1 : ceilDiv(2 * to - frameSize, 2L * frameSize) - 1;
+    if (first > last) return -1;
+    return static_cast<int>(which < 0 ? first : which > 0 ? last : (first + last) / 2);
+}
+
+// "" when the two pictures are the same, else how they differ.
+std::string difference(const IndexedImage& one, const IndexedImage& other) {
+    if (one.width != other.width || one.height != other.height)
+        return std::to_string(one.width) + " x " + std::to_string(one.height) + " against " +
+               std::to_string(other.width) + " x " + std::to_string(other.height);
+    int count = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < one.height; ++y) {
+        for (int x = 0; x < one.width; ++x) {
+            if (one.at(x, y) == other.at(x, y)) continue;
+            if (count++ == 0) firstX = x, firstY = y;
+        }
+    }
+    if (count == 0) return "";
+    return std::to_string(count) + " pixels differ, the first at (" + std::to_string(firstX) + ", " +
+           std::to_string(firstY) + "): " + std::to_string(one.at(firstX, firstY)) + " against " +
+           std::to_string(other.at(firstX, firstY));
+}
+
+enum class Bar { None, Left, Right, Top, Bottom };
+
+// One press. On the picture: at frame pixel (x, y), on the first, middle or last of the
+// display pixels that show it along each axis, standing for `keys` (key-script tokens; empty
+// for a press on nothing). On a bar: just outside the picture's edge, beside its middle.
+struct Press {
+    std::string what;
+    int x = 0, y = 0;
+    int alongX = 0, alongY = 0;
+    std::string keys;
+    Bar bar = Bar::None;
+    bool duringPause = false;   // a press on an occupied cell, with another press during its pause
+    bool checkPicture = false;  // the screen after it checked as the X server shows it
+};
+
+std::string keyToken(const KeyValue& key) {
+    return key.isExtended(scan::Right)  ? "Right"
+           : key.isExtended(scan::Left) ? "Left"
+           : key.isExtended(scan::Up)   ? "Up"
+           : key.isExtended(scan::Down) ? "Down"
+                                        : "Enter";
+}
+
+struct WindowCase {
+    const char* name;
+    std::vector<std::string> options;
+    int width = 0, height = 0;  // the window resized to this; 0 for the size it opens at
+    bool fullscreen = false;
+    bool exact = false;
+    bool pause = false;  // also press during a message's pause
+    char answer = 'N';   // to "ANOTHER GAME [Y/N]"; "Y" is followed by a new game and Quit
+};
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
+
+// The presses of a whole run, from the title to the end of the program: every kind of
+// choice, presses beside choices and on the bars, and a planned two-player game.
+std::vector<Press> pressesFor(const WindowCase& c) {
+    std::vector<Press> p;
+    const auto bars = [&p](const std::string& screen) {
+        for (Bar b : {Bar::Left, Bar::Right, Bar::Top, Bar::Bottom})
+            p.push_back({"the bar beside the " + screen, 0, 0, 0, 0, "", b});
+    };
+    // The text mode: cells of 8 x 16 in 640 x 400.
+    bars("title");
+    p.push_back({"the title's last pixel", 639, 399, 1, 1, "Space"});
+    p.push_back({"just past \"2. VGA\"", 48, 88, -1, -1, ""});
+    p.push_back({"the heading \"Select Video Type\"", 20, 40, 0, 0, ""});
+    p.push_back({"the last pixel of \"2. VGA\"", 47, 95, 1, 1, "\"2\"", Bar::None, false, true});
+    // The graphics modes: cells of 8 x 8 in 320 x 200.
+    p.push_back({"just past \"9 = LIGHT BLUE\"", 112, 76, -1, 0, ""});
+    p.push_back({"the end of \"9 = LIGHT BLUE\"", 111, 72, 1, -1, "\"9\" Enter"});
+    p.push_back({"the start of \"12 = LIGHT RED\"", 0, 103, -1, 1, "\"12\" Enter"});
+    p.push_back({"the heading \"PLAYERS\"", 260, 68, 0, 0, ""});
+    p.push_back({"the board during the players question", 145, 87, 0, 0, ""});
+    p.push_back({"the end of \"2. TWO\"", 287, 96, 1, -1, "\"2\"", Bar::None, false, true});
+    bars("board");
+    if (c.pause) p.push_back({"the occupied cursor cell", 105, 87, 0, 0, "Enter", Bar::None, true});
+    p.push_back({"the first pixel of \"P\"ass", 248, 152, -1, -1, "\"P\""});
+    p.push_back({"the last pixel of \"P\"ass", 295, 159, 1, 1, "\"P\""});
+
+    // A game of random legal moves by both sides; cells pressed on their top-left pixel (a
+    // grid line's crossing, which belongs to the cell), their middle, or their last pixel.
+    std::uint32_t seed = testing::FirstPlanSeed;
+    std::vector<testing::PlannedTurn> plan;
+    testing::planGame(seed, 9, 12, plan);
+    int cursor = 44, turn = 0;
+    for (const testing::PlannedTurn& t : plan) {
+        ++turn;
+        if (t.pass) {
+            p.push_back({"\"P\"ass in turn " + std::to_string(turn), 271, 155, 0, 0, "\"P\""});
+            continue;
+        }
+        std::vector<KeyValue> keys;
+        testing::keysForPlacing(cursor, t.cell, keys);
+        std::string tokens;
+        for (const KeyValue& key : keys)
+            tokens += keyToken(key) + " ";
+        const int column = t.cell % 10, row = t.cell / 10, corner = turn % 3 - 1;
+        const int x = 15 + 20 * column + (corner < 0 ? 0 : corner > 0 ? 19 : 10);
+        const int y = 15 + 16 * row + (corner < 0 ? 0 : corner > 0 ? 15 : 8);
+        p.push_back(
+            {"cell " + std::to_string(t.cell) + " in turn " + std::to_string(turn), x, y, corner, corner, tokens});
+        cursor = t.cell;
+    }
+    p.push_back({"the slash between the answers", 122, 195, 0, 0, ""});
+    p.push_back({"the board at the final count", 105, 87, 0, 0, ""});
+    bars("final count");
+    if (c.answer == 'Y') {
+        p.push_back({"the \"Y\" of the replay question", 112, 199, -1, 1, "\"Y\""});
+        p.push_back({"the start of \"2. TWO\"", 240, 103, -1, 1, "\"2\""});
+        p.push_back({"the last pixel of \"Q\"uit", 295, 175, 1, 1, "\"Q\""});
+    } else {
+        p.push_back({"the \"N\" of the replay question", 135, 192, 1, -1, "\"N\""});
+    }
+    return p;
+}
+
+class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
+  protected:
+    static void SetUpTestSuite() {
+        for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+            if (!xvfb::haveTool(tool)) {
+                missing_ = tool;
+                return;
+            }
+        }
+        server_ = std::make_unique<xvfb::Server>(ScreenWidth, ScreenHeight);
+        if (server_->running()) setenv("DISPLAY", server_->display().c_str(), 1);
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    void SetUp() override {
+        if (!missing_.empty()) GTEST_SKIP() << missing_ << " is not installed";
+        if (GetParam().fullscreen && !xvfb::haveTool("openbox")) GTEST_SKIP() << "openbox is not installed";
+        ASSERT_TRUE(server_ && server_->running()) << "Xvfb did not start";
+        char name[] = "/tmp/korvane-clicks-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder_ = name;
+    }
+    void TearDown() override {
+        program_.kill();
+        manager_.kill();
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+
+    std::string display() const { return server_->display(); }
+
+    void xdo(const std::string& arguments) {
+        int status = 0;
+        const std::string out = xvfb::run("DISPLAY=" + display() + " xdotool " + arguments + " 2>&1", &status);
+        ASSERT_EQ(status, 0) << "xdotool " << arguments << ": " << out;
+    }
+
+    std::string read(const std::string& file) const {
+        std::ifstream in(folder_ + "/" + file);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // Fullscreen is the window manager's to grant.
+    void startWindowManager() {
+        manager_ = xvfb::spawn({"openbox"}, xvfb::environmentWithout({}), "/");
+        for (int i = 0; i < 200; ++i) {
+            if (xvfb::run("DISPLAY=" + display() + " xprop -root _NET_SUPPORTING_WM_CHECK 2>&1").find("window id") !=
+                std::string::npos)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        FAIL() << "openbox did not start";
+    }
+
+    void start(const WindowCase& c) {
+        if (c.fullscreen) {
+            ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        }
+        auto env = xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "XDG_PICTURES_DIR"});
+        env.push_back("DISPLAY=" + display());
+        env.push_back("XDG_PICTURES_DIR=" + folder_);
+        std::vector<std::string> argv{KORVANE_BINARY, "--display", "window"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        program_ = xvfb::spawn(argv, env, folder_, folder_ + "/out.txt", folder_ + "/err.txt");
+        ASSERT_GT(program_.pid, 0);
+        window_ = xvfb::findWindow(program_.pid, 10);
+        ASSERT_NE(window_, 0u) << "no window appeared; stderr: " << read("err.txt");
+        if (c.width) {
+            ASSERT_NO_FATAL_FAILURE(xdo("windowsize --sync " + std::to_string(window_) + " " + std::to_string(c.width) +
+                                        " " + std::to_string(c.height)));
+        }
+        // The window manager makes the window fullscreen in its own time.
+        for (int i = 0; i < 200; ++i) {
+            geometry_ = xvfb::windowGeometry(window_);
+            if (!c.fullscreen || (geometry_.width == ScreenWidth && geometry_.height == ScreenHeight)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        if (c.fullscreen) {
+            ASSERT_EQ(geometry_.width, ScreenWidth);
+            ASSERT_EQ(geometry_.height, ScreenHeight);
+        } else if (c.width) {
+            ASSERT_EQ(geometry_.width, c.width);
+            ASSERT_EQ(geometry_.height, c.height);
+        }
+        ASSERT_NO_FATAL_FAILURE(xdo("windowfocus --sync " + std::to_string(window_)));
+    }
+
+    // Runs `actions` with xdotool, then F12, and reads the screenshot F12 wrote.
+    IndexedImage screenshotAfter(const std::string& actions) {
+        std::string command = actions.empty() ? "key F12" : actions + " sleep 0.05 key F12";
+        [&] { ASSERT_NO_FATAL_FAILURE(xdo(command)); }();
+        for (int i = 0; i < 500; ++i) {
+            std::istringstream lines(read("out.txt"));
+            std::vector<std::string> names;
+            for (std::string line; std::getline(lines, line);)
+                names.push_back(line);
+            if (names.size() > shotsSeen_) {
+                const std::string name = names[shotsSeen_];
+                shotsSeen_ = names.size();
+                return readIndexedPng(name);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "F12 wrote no screenshot; stderr: " << read("err.txt");
+        return {};
+    }
+
+    // The pointer moved onto a display pixel of the window, and the left button pressed there.
+    static std::string clickAt(unsigned long window, int x, int y) {
+        return "mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
+               " click 1";
+    }
+
+    // The window point for a press on the screen now shown (a frame of `shown`'s size); false
+    // for a bar this picture does not have.
+    bool pointFor(const Press& press, const IndexedImage& shown, const WindowCase& c, int& x, int& y) const {
+        const Rect r = pictureIn(c.exact, shown.width, shown.height, geometry_.width, geometry_.height);
+        switch (press.bar) {
+            case Bar::Left:
+                x = r.x - 1, y = r.y + r.height / 2;
+                return r.x > 0;
+            case Bar::Right:
+                x = r.x + r.width, y = r.y + r.height / 2;
+                return x < geometry_.width;
+            case Bar::Top:
+                x = r.x + r.width / 2, y = r.y - 1;
+                return r.y > 0;
+            case Bar::Bottom:
+                x = r.x + r.width / 2, y = r.y + r.height;
+                return y < geometry_.height;
+            case Bar::None:
+                break;
+        }
+        const int dx = displayPixelIn(press.x, shown.width, r.width, press.alongX);
+        const int dy = displayPixelIn(press.y, shown.height, r.height, press.alongY);
+        EXPECT_GE(dx, 0) << press.what << ": no display pixel shows frame column " << press.x;
+        EXPECT_GE(dy, 0) << press.what << ": no display pixel shows frame row " << press.y;
+        x = r.x + dx, y = r.y + dy;
+        return true;
+    }
+
+    // Makes the press (none when empty), then takes screenshots until one is `expected`, for up
+    // to 10 seconds. A press made in the instant before the program waits again is dropped, as
+    // one made while it is busy: it is made again once when the screen stayed `before` for 3 s.
+    IndexedImage awaitScreen(const IndexedImage& expected, const IndexedImage& before, const std::string& press,
+                             const std::string& what) {
+        const auto start = SteadyClock::now();
+        bool pressedAgain = press.empty();
+        IndexedImage shot = screenshotAfter(press);
+        while (difference(shot, expected) != "" && SteadyClock::now() - start < std::chrono::seconds(10)) {
+            if (!pressedAgain && difference(shot, before) == "" &&
+                SteadyClock::now() - start > std::chrono::seconds(3)) {
+                pressedAgain = true;
+                ++pressedAgain_;
+                shot = screenshotAfter(press);
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            shot = screenshotAfter("");
+        }
+        EXPECT_EQ(difference(shot, expected), "") << "after a press on " << what;
+        return shot;
+    }
+
+    // The picture the X server shows is the screenshot, display pixel for frame pixel, where
+    // the presses are computed to fall: every display pixel wholly inside a frame pixel has
+    // that pixel's palette colour. A blinking text cursor may cover up to 16 frame pixels.
+    void expectPictureWhereComputed(const IndexedImage& shot, const WindowCase& c) {
+        const Rect r = pictureIn(c.exact, shot.width, shot.height, geometry_.width, geometry_.height);
+        const int allowed = shot.width == 640 ? 16 : 0;
+        int wrong = 0;
+        std::string first;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            const xvfb::Capture capture = xvfb::captureRoot(display(), ScreenWidth, ScreenHeight, folder_);
+            if (!capture.width) continue;
+            wrong = 0;
+            for (int fy = 0; fy < shot.height; ++fy) {
+                const int dy = displayPixelIn(fy, shot.height, r.height, 0, true);
+                for (int fx = 0; fx < shot.width && dy >= 0; ++fx) {
+                    const int dx = displayPixelIn(fx, shot.width, r.width, 0, true);
+                    if (dx < 0) continue;
+                    const Rgb colour = shot.palette[shot.at(fx, fy)];
+                    const std::uint32_t want = (std::uint32_t{colour.r} << 16) | (colour.g << 8) | colour.b;
+                    const std::uint32_t got = capture.at(geometry_.x + r.x + dx, geometry_.y + r.y + dy);
+                    if (got != want && wrong++ == 0)
+                        first = "frame pixel (" + std::to_string(fx) + ", " + std::to_string(fy) + ")";
+                }
+            }
+            if (wrong <= allowed) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << wrong << " frame pixels are not shown where the presses are aimed, the first " << first;
+    }
+
+    static inline std::string missing_;
+    static inline std::unique_ptr<xvfb::Server> server_;
+    std::string folder_;
+    xvfb::Process program_, manager_;
+    unsigned long window_ = 0;
+    xvfb::Geometry geometry_;
+    std::size_t shotsSeen_ = 0;
+    int pressedAgain_ = 0;
+};
+
+TEST_P(ClicksInTheWindow, ShowTheHeadlessScreensOfTheirClicksAndKeys) {
+    const WindowCase& c = GetParam();
+    const std::vector<Press> presses = pressesFor(c);
+
+    // The same run headless: by clicks, and by the keys they stand for, a screenshot after each.
+    std::ostringstream byClicks, byKeys;
+    byClicks << "shot c0.png\n";
+    byKeys << "shot k0.png\n";
+    int shots = 1;
+    for (const Press& p : presses) {
+        if (p.bar != Bar::None) continue;
+        byClicks << "click " << p.x << " " << p.y << " shot c" << shots << ".png\n";
+        byKeys << p.keys << " shot k" << shots << ".png\n";
+        ++shots;
+    }
+    std::ofstream(folder_ + "/clicks.keys") << byClicks.str();
+    std::ofstream(folder_ + "/keys.keys") << byKeys.str();
+    for (const char* script : {"clicks.keys", "keys.keys"}) {
+        int status = -1;
+        const std::string out = xvfb::run(
+            "cd " + folder_ + " && " + KORVANE_BINARY + " --display headless --keys " + script + " 2>&1", &status);
+        ASSERT_EQ(status, 0) << script << ": " << out;
+    }
+    std::vector<IndexedImage> expected;
+    for (int i = 0; i < shots - 1; ++i) {
+        expected.push_back(readIndexedPng(folder_ + "/c" + std::to_string(i) + ".png"));
+        ASSERT_EQ(difference(expected.back(), readIndexedPng(folder_ + "/k" + std::to_string(i) + ".png")), "")
+            << "headless, the clicks and their keys differ at screenshot " << i;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(start(c));
+    IndexedImage shown = awaitScreen(expected[0], {}, "", "nothing (the title)");
+    expectPictureWhereComputed(shown, c);
+    std::size_t next = 1;
+    int barsPressed = 0;
+    for (const Press& p : presses) {
+        if (HasFailure()) break;
+        int x = 0, y = 0;
+        if (!pointFor(p, shown, c, x, y)) continue;
+        const std::string press = clickAt(window_, x, y);
+        if (p.bar != Bar::None) {
+            ++barsPressed;
+            // Nothing to wait for: the screenshot after it, and every later one, tell.
+            EXPECT_EQ(difference(screenshotAfter(press + " sleep 0.1"), shown), "") << "a press on " << p.what;
+            continue;
+        }
+        if (&p == &presses.back()) {
+            xdo(press);
+            break;
+        }
+        const IndexedImage& want = expected[next++];
+        if (p.keys.empty()) {
+            EXPECT_EQ(difference(screenshotAfter(press + " sleep 0.1"), want), "") << "a press on " << p.what;
+            EXPECT_EQ(difference(want, shown), "") << p.what << " is no choice, but headless it changed the screen";
+            continue;
+        }
+        if (p.duringPause) {
+            ASSERT_EQ(difference(want, shown), "") << "headless, the message left something behind";
+            // The message shows for a second. A press on the same cell while it shows is
+            // dropped; one that came too late to tell makes the message again, and is tried anew.
+            bool inPause = false;
+            for (int attempt = 0; attempt < 5 && !inPause; ++attempt) {
+                IndexedImage message = screenshotAfter(press);
+                const auto start = SteadyClock::now();
+                while (difference(message, shown) == "" && SteadyClock::now() - start < std::chrono::seconds(5))
+                    message = screenshotAfter("");
+                ASSERT_NE(difference(message, shown), "") << "no message after a press on " << p.what;
+                inPause = difference(screenshotAfter(press), shown) != "";
+                awaitScreen(want, message, "", p.what);
+                bool again = false;
+                const auto gone = SteadyClock::now();
+                while (!again && SteadyClock::now() - gone < std::chrono::milliseconds(1300))
+                    again = difference(screenshotAfter(""), want) != "";
+                if (inPause) {
+                    EXPECT_FALSE(again) << "a press during the pause acted after it";
+                }
+                if (again) awaitScreen(want, message, "", p.what);
+            }
+            EXPECT_TRUE(inPause) << "in five tries no press landed inside the pause";
+            continue;
+        }
+        const IndexedImage before = shown;
+        shown = awaitScreen(want, before, press, p.what);
+        if (p.checkPicture) expectPictureWhereComputed(shown, c);
+    }
+    EXPECT_EQ(next, expected.size()) << "not every press was made";
+    if (c.fullscreen || c.width) {
+        EXPECT_GT(barsPressed, 0) << "this picture should have bars";
+    }
+    // A press pressed again now and then is a loaded machine; every other one would be a fault.
+    EXPECT_LE(pressedAgain_, 2) << "presses were dropped";
+
+    // The last press ended the program.
+    const std::optional<int> status = program_.waitExit(10);
+    ASSERT_TRUE(status.has_value()) << "korvane did not end after the last press";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(read("err.txt"), "");
+}
+
+const WindowCase windowCases[] = {
+    {"AsItOpens", {}, 0, 0, false, false, true, 'Y'},
+    {"WideWithBars", {}, 1000, 600, false, false, false, 'N'},
+    {"Fullscreen", {"--fullscreen"}, 0, 0, true, false, false, 'Y'},
+    {"FullscreenExactPixels", {"--fullscreen", "--picture", "exact"}, 0, 0, true, true, false, 'N'},
+};
+
+INSTANTIATE_TEST_SUITE_P(Window, ClicksInTheWindow, ::testing::ValuesIn(windowCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace korvane
