@@ -193,12 +193,16 @@ void WebHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> de
     }
     for (;;) {
         refresh(screen, false);
+        // A person's keystroke or press takes a tick of the virtual clock, as a headless
+        // run's key or click does; a press during a pause neither ends it nor takes a tick.
         if (keys.typedCount() != typedBefore) {
-            // A person's keystroke takes a tick of the virtual clock, as in a headless run.
             if (!deadline) virtualTicks_ += 1;
             break;
         }
-        if (!deadline && keys.pressCount() != pressesBefore) break;
+        if (!deadline && keys.pressCount() != pressesBefore) {
+            virtualTicks_ += 1;
+            break;
+        }
         int timeout = nextBlinkIn(screen);
         if (deadline) {
             const int untilDeadline = millisecondsUntil(*deadline);
