@@ -59,6 +59,12 @@ setInterval(() => { d.style.visibility = d.style.visibility === 'hidden' ? 'visi
 </script></body>"""
 
 
+# The same blink as a CSS animation of a composited layer's opacity: no timer, no script.
+BLINK_CSS = """<style>@keyframes blink { 50% { opacity: 0; } } #d { animation: blink 458ms steps(1) infinite;
+will-change: opacity; }</style><div id="d" style="position: absolute; left: 100px; top: 100px; width: 16px;
+height: 5px; background: #aaa"></div></body>"""
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -172,9 +178,10 @@ def main():
         os.makedirs(os.path.join(folder, "empty"))
         with open(os.path.join(folder, "empty", "index.html"), "w") as f:
             f.write(EMPTY_PAGE)
-        os.makedirs(os.path.join(folder, "blink"))
-        with open(os.path.join(folder, "blink", "index.html"), "w") as f:
-            f.write(EMPTY_PAGE.replace("</body>", BLINK))
+        for page, blink in [("blink", BLINK), ("blink-css", BLINK_CSS)]:
+            os.makedirs(os.path.join(folder, page))
+            with open(os.path.join(folder, page, "index.html"), "w") as f:
+                f.write(EMPTY_PAGE.replace("</body>", blink))
         server, origin = serve(folder)
         print("Korvane web page benchmark (headless Chromium, no GPU; the machine may be shared)")
 
@@ -205,7 +212,8 @@ def main():
                   f"{verdict(g <= FIRST_FRAME_FLOOR_MS)})")
 
             for page, what in [("empty", "an empty one-canvas page"),
-                               ("blink", "an empty page with one 16 x 5 element blinking as the cursor does")]:
+                               ("blink", "an empty page with one 16 x 5 element blinking as the cursor does"),
+                               ("blink-css", "the same blink as a CSS opacity animation, no timer")]:
                 driver.get(origin + f"/{page}/")
                 wait_until(driver, "return window.firstFrameAt")
                 pid = page_renderer(driver, chromedriver_pid)

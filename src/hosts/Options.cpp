@@ -1,7 +1,6 @@
 #include "Options.h"
 
 #include <cctype>
-#include <cstdio>
 
 namespace korvane {
 
@@ -91,18 +90,15 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
 }
 
 bool parseClockOption(const std::string& text, double& seconds) {
-    int h = 0, m = 0, s = 0, hundredths = 0, used = 0;
-    if (std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &h, &m, &s, &used) != 3 || used != 8) return false;
-    if (text.size() > 8) {
-        if (text.size() != 11 || text[8] != '.' || !std::isdigit(static_cast<unsigned char>(text[9])) ||
-            !std::isdigit(static_cast<unsigned char>(text[10])))
-            return false;
-        hundredths = (text[9] - '0') * 10 + (text[10] - '0');
-    }
-    for (int i : {0, 1, 3, 4, 6, 7}) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    if (h > 23 || m > 59 || s > 59) return false;
+    // Read digit by digit: the web page takes this parser too, and scanf adds a quarter to its code.
+    if (text.size() != 8 && !(text.size() == 11 && text[8] == '.')) return false;
+    if (text[2] != ':' || text[5] != ':') return false;
+    const auto twoDigits = [&](std::size_t at) {
+        const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        return digit(text[at]) && digit(text[at + 1]) ? (text[at] - '0') * 10 + (text[at + 1] - '0') : -1;
+    };
+    const int h = twoDigits(0), m = twoDigits(3), s = twoDigits(6), hundredths = text.size() == 11 ? twoDigits(9) : 0;
+    if (h < 0 || m < 0 || s < 0 || hundredths < 0 || h > 23 || m > 59 || s > 59) return false;
     seconds = h * 3600.0 + m * 60.0 + s + hundredths / 100.0;
     return true;
 }

@@ -41,6 +41,18 @@ SETUP_VGA_TWO = ["Space", '"2"', '"9"', "Enter", '"12"', "Enter", '"2"']
 SETUP_EGA_TWO = ["Space", '"1"', '"9"', "Enter", '"12"', "Enter", '"2"']
 SETUP_VGA_ONE = ["Space", '"2"', '"9"', "Enter", '"12"', "Enter", '"1"']
 
+# The same choices by presses, in screen pixels: anywhere on the title, "2. VGA", the legend's
+# lines 9 and 12, then "2. TWO" or "1. ONE". Board cell (c, r) has its centre at
+# (25 + 20c, 23 + 16r); the cursor box starts on (4, 4).
+CLICK_TITLE, CLICK_VGA, CLICK_EGA = "click 600 390", "click 47 95", "click 20 70"
+CLICKS_VGA_COLOURS = [CLICK_TITLE, CLICK_VGA, "click 10 76", "click 30 100"]
+CLICKS_VGA_TWO = CLICKS_VGA_COLOURS + ["click 287 103"]
+CLICKS_VGA_ONE = CLICKS_VGA_COLOURS + ["click 250 84"]
+CLICK_PASS, CLICK_YES, CLICK_NO = "click 250 155", "click 115 195", "click 128 199"
+# The computer moves first and Esc, typed ahead, ends the game during its turn: the final
+# count and its replay question.
+FINAL_COUNT = ["Space", '"1"', '{ "12" Enter }', '{ "9" Enter }', "{ 1 Esc }"]
+
 
 # --- PNG files, decoded without a library --------------------------------------------------
 
@@ -199,6 +211,32 @@ def one_player_game():
     raise AssertionError("the game did not end in 200 moves")
 
 
+def cell_click(cell):
+    column, row = cell
+    return f"click {25 + 20 * column} {23 + 16 * row}"
+
+
+@functools.lru_cache(maxsize=1)
+def one_player_game_by_clicks():
+    """A whole game against the computer by presses alone, to the final count and its "Y"."""
+    tokens, checkpoints = list(CLICKS_VGA_ONE), []
+    for move in range(200):
+        board = read_board(headless_shot(tokens, "game-plan-clicks"))
+        if not any(7 in row for row in board):
+            return tokens + [CLICK_YES], checkpoints + [len(tokens)]
+        target = gentle_move(board, (4, 4))
+        if target:
+            tokens.append(cell_click(target))
+        elif legal_moves(board, 12):
+            tokens.append(CLICK_PASS)
+        else:
+            tokens.append("{ P Esc }")
+            return tokens, checkpoints
+        if move % 12 == 11:
+            checkpoints.append(len(tokens))
+    raise AssertionError("the game did not end in 200 moves")
+
+
 # --- The page in Chromium ------------------------------------------------------------------
 
 
@@ -282,12 +320,50 @@ def keystrokes(token):
     return [token]
 
 
-def type_tokens(driver, tokens):
-    """Types each key at the idle point that waits for it, and returns at the next one."""
+def frame_point(driver, x, y):
+    """The page's CSS point at the centre of the screen pixel (x, y) of the frame it shows."""
+    info = driver.execute_script(
+        "const r = Module.canvas.getBoundingClientRect();"
+        "return {left: r.left, top: r.top, cssWidth: r.width, cssHeight: r.height,"
+        " width: Module.canvas.width, height: Module.canvas.height, frame: Module.frame};")
+    ax, ay, aw, ah = letterbox(info["width"], info["height"])
+    fw, fh = info["frame"]["width"], info["frame"]["height"]
+    assert 0 <= x < fw and 0 <= y < fh, f"({x}, {y}) is off the {fw} x {fh} frame"
+    device_x = ax + (x + 0.5) * aw / fw
+    device_y = ay + (y + 0.5) * ah / fh
+    return (info["left"] + device_x * info["cssWidth"] / info["width"],
+            info["top"] + device_y * info["cssHeight"] / info["height"])
+
+
+def press_at(driver, x, y, pointer):
+    """A press and release at a CSS point: the mouse's left button, or a finger's tap (the
+    page must then emulate a touch screen)."""
+    if pointer == "touch":
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                               {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        return
+    assert pointer == "mouse", pointer
+    for kind in ["mousePressed", "mouseReleased"]:
+        driver.execute_cdp_cmd("Input.dispatchMouseEvent",
+                               {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+
+
+def type_tokens(driver, tokens, pointer="mouse"):
+    """Types each key, or makes each press ("click X Y" in screen pixels), at the idle point
+    that waits for it, and returns at the next one."""
     for token in tokens:
+        if token.startswith("click "):
+            _, x, y = token.split()
+            before = page_state(driver)[1]
+            press_at(driver, *frame_point(driver, int(x), int(y)), pointer)
+            wait_idle_after(driver, before)
+            continue
         if token.startswith("{"):
             # Keys typed at once: both reach the queue before the program runs again.
-            names = [GROUP_KEYS.get(k, k) for k in token.strip("{} ").split()]
+            names = []
+            for k in token.strip("{} ").split():
+                names += list(k[1:-1]) if k.startswith('"') else [GROUP_KEYS.get(k, k)]
             before = page_state(driver)[1]
             driver.execute_script(
                 "for (const key of arguments[0]) window.dispatchEvent(new KeyboardEvent('keydown', "
@@ -352,7 +428,7 @@ class PageTestCase(unittest.TestCase):
                     wrong.append((x, y, index, picture[y][x][:3]))
         if wrong:
             self.driver.save_screenshot(os.path.join(OUTPUT, name + ".page.png"))
-        self.assertFalse(wrong, f"{name}: {len(wrong)} pixels differ from {expected_path}, "
+        self.assertEqual(len(wrong), 0, f"{name}: {len(wrong)} pixels differ from {expected_path}, "
                                 f"first (x, y, index, page colour): {wrong[:5]}")
 
 
@@ -492,42 +568,39 @@ class PageBehaviour(PageTestCase):
             open_page(self.driver, self.site)
             touch = self.driver.find_element(By.ID, "touch-keys")
             self.assertTrue(touch.is_displayed(), "the touch keys are hidden on a touch screen")
-            taps = [" ", "2", "9", "Enter", "1", "2", "Enter", "2", "ArrowDown", "ArrowDown", "Enter"]
-            for key in taps:
+            keys = [b.get_attribute("data-key") for b in touch.find_elements(By.TAG_NAME, "button")]
+            self.assertEqual(sorted(keys), sorted(list("0123456789") + ["Backspace", "Enter", "Escape"]),
+                             "the touch keys are the ones a tap on the picture cannot stand for")
+
+            def tap_key(key):
                 button = touch.find_element(By.CSS_SELECTOR, f'button[data-key="{key}"]')
                 box = self.driver.execute_script(
                     "const r = arguments[0].getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]",
                     button)
                 before = page_state(self.driver)[1]
-                point = [{"x": box[0], "y": box[1]}]
-                self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
-                self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                press_at(self.driver, box[0], box[1], "touch")
                 wait_idle_after(self.driver, before)
-            tokens = SETUP_VGA_TWO + ["Down", "Down", "Enter"]
+
+            # Taps on the picture and on the keys, with the digits' editing and Esc.
+            type_tokens(self.driver, [CLICK_TITLE], "touch")
+            for key in ["2", "9", "Enter", "1", "3", "Backspace", "2", "Enter"]:
+                tap_key(key)
+            type_tokens(self.driver, ["click 287 103", "click 105 119"], "touch")
+            tokens = [CLICK_TITLE, '"2"', '"9"', "Enter", '"13"', "Backspace", '"2"', "Enter", "click 287 103",
+                      "click 105 119"]
             self.assert_same_screen(headless_shot(tokens, "touch-keys"), "touch-keys")
+            # Esc, which no tap on the picture stands for, ends the program.
+            button = touch.find_element(By.CSS_SELECTOR, 'button[data-key="Escape"]')
+            press_at(self.driver, *self.driver.execute_script(
+                "const r = arguments[0].getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]",
+                button), "touch")
+            for _ in range(200):
+                if self.driver.execute_script("return document.documentElement.dataset.ended") is not None:
+                    break
+                time.sleep(0.02)
+            self.assertEqual(self.driver.execute_script("return document.documentElement.dataset.ended"), "0")
         finally:
             self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
-
-    def test_pointer_presses_reach_the_program_only_on_the_picture(self):
-        # On this branch the game does nothing with a press, but a press on the picture ends
-        # the idle wait (the program looks, and waits again); one on the bars does not.
-        set_viewport(self.driver, 1600, 1000)
-        try:
-            open_page(self.driver, self.site)
-            box = self.driver.execute_script("const r = Module.canvas.getBoundingClientRect(); "
-                                              "return [r.left, r.top, r.width, r.height]")
-            for what, x, ends in [("left bar", box[0] + 5, False), ("picture", box[0] + box[2] / 2, True),
-                                  ("right bar", box[0] + box[2] - 5, False)]:
-                with self.subTest(what):
-                    before = page_state(self.driver)[1]
-                    for kind in ["mousePressed", "mouseReleased"]:
-                        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
-                            "type": kind, "x": x, "y": box[1] + box[3] / 2, "button": "left", "clickCount": 1})
-                    time.sleep(0.3)
-                    self.assertEqual(page_state(self.driver)[1] > before, ends)
-            self.assert_same_screen(headless_shot([], "title-after-presses"), "title-after-presses")
-        finally:
-            set_viewport(self.driver, 1280, 1000)
 
     def test_screenshot_and_fullscreen_buttons(self):
         folder = tempfile.mkdtemp(prefix="downloads-", dir=OUTPUT)
@@ -574,6 +647,107 @@ class PageBehaviour(PageTestCase):
         served = {p.split("?")[0].lstrip("/") or "index.html" for p in self.site.server.requests}
         self.assertEqual(served - set(os.listdir(SITE)), set(), "the page asked for files the site lacks")
         self.assertEqual(set(os.listdir(SITE)) - served, set(), "the site holds files the page never loads")
+
+
+class SameScreensByClicks(PageTestCase):
+    """Mouse clicks and touch taps on the picture give the screens of the headless host's
+    script with the same "click X Y" tokens and, where the clock plays no part, of the keys
+    they stand for."""
+
+    cases = [
+        # (name, tokens with clicks, the keys they stand for or None)
+        ("click-title", [CLICK_TITLE], ["Space"]),
+        ("click-vga", ["Space", CLICK_VGA], ["Space", '"2"']),
+        ("click-ega", ["Space", CLICK_EGA], ["Space", '"1"']),
+        ("click-legend-lines", CLICKS_VGA_COLOURS, SETUP_VGA_TWO[:-1]),
+        ("click-two", CLICKS_VGA_TWO, SETUP_VGA_TWO),
+        ("click-one", CLICKS_VGA_ONE, SETUP_VGA_ONE),
+        ("click-cell-capture", CLICKS_VGA_TWO + ["click 145 87"], SETUP_VGA_TWO + ["Right", "Right", "Enter"]),
+        ("click-cell-walk", CLICKS_VGA_TWO + ["click 105 119", "click 25 23"],
+         SETUP_VGA_TWO + ["Down", "Down", "Enter"] + ["Left"] * 4 + ["Up"] * 6 + ["Enter"]),
+        ("click-pass", CLICKS_VGA_TWO + [CLICK_PASS], SETUP_VGA_TWO + ["P"]),
+        ("click-on-nothing", CLICKS_VGA_TWO + ["click 270 12", "click 5 5"], SETUP_VGA_TWO),
+        # The computer's replies: the presses took the ticks that the headless clicks take.
+        ("click-computer-replies", CLICKS_VGA_ONE + ["click 145 87", "click 105 87", "click 25 23"], None),
+        ("click-replay-yes", FINAL_COUNT + [CLICK_YES], FINAL_COUNT + ["Y"]),
+    ]
+
+    def check_cases(self, pointer):
+        for name, tokens, keys in self.cases:
+            with self.subTest(name):
+                open_page(self.driver, self.site)
+                type_tokens(self.driver, tokens, pointer)
+                self.assert_same_screen(headless_shot(tokens, name), f"{name}-{pointer}")
+                if keys:
+                    self.assert_same_screen(headless_shot(keys, name + "-keys"), f"{name}-{pointer}-as-keys")
+
+    def test_mouse_clicks(self):
+        self.check_cases("mouse")
+
+    def test_touch_taps(self):
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        try:
+            self.check_cases("touch")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+    def test_no_ends_the_program(self):
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, FINAL_COUNT)
+        press_at(self.driver, *frame_point(self.driver, 128, 199), "mouse")
+        for _ in range(200):
+            if self.driver.execute_script("return document.documentElement.dataset.ended") is not None:
+                break
+            time.sleep(0.02)
+        self.assertEqual(self.driver.execute_script("return document.documentElement.dataset.ended"), "0")
+
+    def test_presses_on_the_bars_change_nothing(self):
+        # A wide page: the picture has bars left and right. A press there is no press at all:
+        # the program does not even look; one on the picture is the title's key.
+        set_viewport(self.driver, 1600, 1000)
+        try:
+            open_page(self.driver, self.site)
+            box = self.driver.execute_script("const r = Module.canvas.getBoundingClientRect(); "
+                                              "return [r.left, r.top, r.width, r.height]")
+            for x in [box[0] + 5, box[0] + box[2] - 5]:
+                before = page_state(self.driver)[1]
+                press_at(self.driver, x, box[1] + box[3] / 2, "mouse")
+                time.sleep(0.3)
+                self.assertEqual(page_state(self.driver)[1], before, "a press on a bar ended the wait")
+            self.assert_same_screen(headless_shot([], "title-after-bar-presses"), "title-after-bar-presses")
+            type_tokens(self.driver, [CLICK_TITLE])
+            self.assert_same_screen(headless_shot([CLICK_TITLE], "title-clicked-wide"), "title-clicked-wide")
+        finally:
+            set_viewport(self.driver, 1280, 1000)
+
+    def test_presses_during_a_pause_change_nothing(self):
+        # The occupied cell's pause in a one-player game: presses on a legal cell and on the
+        # pass legend then neither act nor take a tick, so the computer's reply to the next
+        # move is the headless one.
+        tokens = CLICKS_VGA_ONE + ["click 105 87"]
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, tokens[:-1])
+        before = page_state(self.driver)
+        press_at(self.driver, *frame_point(self.driver, 105, 87), "mouse")
+        wait_for(self.driver, lambda s: s[0] == 2 and s[2] > before[2], "the message's pause", timeout=5)
+        for x, y in [(145, 87), (250, 155), (145, 87)]:
+            press_at(self.driver, *frame_point(self.driver, x, y), "mouse")
+        self.assertEqual(page_state(self.driver)[0], 2, "the presses ended the pause")
+        wait_idle_after(self.driver, before[1])
+        self.assert_same_screen(headless_shot(tokens, "pressed-during-pause"), "pressed-during-pause")
+        type_tokens(self.driver, ["click 145 87"])
+        self.assert_same_screen(headless_shot(tokens + ["click 145 87"], "pressed-during-pause-then-move"),
+                                "pressed-during-pause-then-move")
+
+    def test_whole_one_player_game_by_clicks(self):
+        tokens, checkpoints = one_player_game_by_clicks()
+        open_page(self.driver, self.site)
+        done = 0
+        for end in checkpoints + [len(tokens)]:
+            type_tokens(self.driver, tokens[done:end])
+            done = end
+            name = f"one-player-clicks-{end}"
+            self.assert_same_screen(headless_shot(tokens[:end], name), name)
 
 
 class Offline(unittest.TestCase):

@@ -19,9 +19,25 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
 // pixel, written so that the compiler turns it into vector code.
 void blendRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out,
               std::size_t bytes, unsigned w) {
+#if defined(__wasm__) && !defined(__wasm_simd128__)
+    // WebAssembly without vector instructions: two channels to a multiply, as mix() does,
+    // four times fewer steps than a byte at a time, and the same bytes.
+    std::size_t i = 0;
+    for (; i + 4 <= bytes; i += 4) {
+        std::uint32_t p, q;
+        std::memcpy(&p, a + i, 4);
+        std::memcpy(&q, b + i, 4);
+        const std::uint32_t m = mix(p, q, w);
+        std::memcpy(out + i, &m, 4);
+    }
+    const unsigned v = 256 - w;
+    for (; i < bytes; ++i)
+        out[i] = static_cast<std::uint8_t>((a[i] * w + b[i] * v) >> 8);
+#else
     const unsigned v = 256 - w;
     for (std::size_t i = 0; i < bytes; ++i)
         out[i] = static_cast<std::uint8_t>((a[i] * w + b[i] * v) >> 8);
+#endif
 }
 
 // The general case, for pictures shown smaller than their source.
@@ -131,6 +147,7 @@ void Scaler::configure(int sourceWidth, int sourceHeight, int targetWidth, int t
     rows_.clear();
     rows_.shrink_to_fit();
     line_.assign(static_cast<std::size_t>(sourceWidth), 0);
+    lineB_.assign(static_cast<std::size_t>(sourceWidth), 0);
     pair_.assign(2 * static_cast<std::size_t>(targetWidth), 0);
     pairRow_[0] = pairRow_[1] = -1;
 }
@@ -185,6 +202,10 @@ void Scaler::render(const std::uint8_t* indices, const std::uint32_t* colours, c
     x1 = std::min(x1, targetWidth_);
     if (y0 >= y1 || x0 >= x1) return;
     const AxisTaps& v = vertical_;
+    if (v.atMostTwo && wholeFactor_ > 0) {
+        renderWholeWidth(indices, colours, cursor, dest, pitch, y0, y1, x0, x1);
+        return;
+    }
     if (!v.atMostTwo) {
         // Shown smaller than its source: an output row mixes many rows, so keep them all.
         scaleRows(indices, colours, cursor, v.source[v.start[y0]], v.source[v.start[y1] - 1] + 1);
@@ -214,6 +235,62 @@ void Scaler::render(const std::uint8_t* indices, const std::uint32_t* colours, c
             blendRow(reinterpret_cast<const std::uint8_t*>(a), reinterpret_cast<const std::uint8_t*>(b),
                      reinterpret_cast<std::uint8_t*>(out), width * 4, static_cast<unsigned>(v.weight[t]));
         }
+    }
+}
+
+// Each output pixel is one source pixel's colour, or the mix of two above each other: mixing
+// them at the source's width does a half or a quarter of the work, none where the two agree
+// (most of a screen), and a row that repeats the one above it is copied.
+void Scaler::renderWholeWidth(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor,
+                              std::uint32_t* dest, int pitch, int y0, int y1, int x0, int x1) {
+    const AxisTaps& v = vertical_;
+    const int k = wholeFactor_;
+    const auto sourceRow = [&](int y, std::vector<std::uint8_t>& buffer) {
+        const std::uint8_t* in = indices + static_cast<std::size_t>(y) * sourceWidth_;
+        if (!cursor || y < cursor->y || y >= cursor->y + cursor->height) return in;
+        std::memcpy(buffer.data(), in, buffer.size());
+        for (int x = std::max(cursor->x, 0), to = std::min(cursor->x + cursor->width, sourceWidth_); x < to; ++x)
+            buffer[static_cast<std::size_t>(x)] = cursor->colour;
+        return static_cast<const std::uint8_t*>(buffer.data());
+    };
+    const auto width = static_cast<std::size_t>(x1 - x0);
+    int repeats = -1;  // the source row of the previous output row when it mixed none
+    for (int y = y0; y < y1; ++y) {
+        std::uint32_t* out = dest + static_cast<std::size_t>(y) * pitch;
+        const int t = v.start[y];
+        const bool two = v.start[y + 1] - t == 2;
+        if (!two && v.source[t] == repeats) {
+            std::memcpy(out + x0, out - pitch + x0, width * sizeof(std::uint32_t));
+            continue;
+        }
+        const std::uint8_t* a = sourceRow(v.source[t], line_);
+        const std::uint8_t* b = two ? sourceRow(v.source[t + 1], lineB_) : a;
+        const auto w = static_cast<std::uint32_t>(two ? v.weight[t] : 256);
+        const auto colour = [&](int s) { return a[s] == b[s] ? colours[a[s]] : mix(colours[a[s]], colours[b[s]], w); };
+        // The source pixels wholly inside the columns, then the part ones at either end.
+        const int inFirst = (x0 + k - 1) / k, inLast = x1 / k;
+        if (k == 2 || k == 4) {
+            for (int s = inFirst; s < inLast; ++s) {
+                const std::uint32_t c = colour(s);
+                std::uint32_t* o = out + s * k;
+                o[0] = c;
+                o[1] = c;
+                if (k == 4) {
+                    o[2] = c;
+                    o[3] = c;
+                }
+            }
+        } else {
+            for (int s = inFirst; s < inLast; ++s)
+                std::fill_n(out + s * k, k, colour(s));
+        }
+        for (const int s : {x0 / k, inLast}) {
+            if (s * k >= x1 || (s >= inFirst && s < inLast)) continue;
+            const std::uint32_t c = colour(s);
+            for (int x = std::max(s * k, x0), end = std::min(s * k + k, x1); x < end; ++x)
+                out[x] = c;
+        }
+        repeats = two ? -1 : v.source[t];
     }
 }
 

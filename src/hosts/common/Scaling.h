@@ -91,12 +91,16 @@ class Scaler {
     int sourceWidth_ = 0, sourceHeight_ = 0, targetWidth_ = 0, targetHeight_ = 0;
     AxisTaps horizontal_, vertical_;
     int wholeFactor_ = 0;  // the horizontal factor when it is a whole number
+    // render() for whole-number widths: rows mixed at the source's width, then widened.
+    void renderWholeWidth(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor,
+                          std::uint32_t* dest, int pitch, int y0, int y1, int x0, int x1);
     // Output columns [x0, x1) of source row `y` into `out`, a whole output row.
     void scaleRow(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor, int y,
                   std::uint32_t* out, int x0, int x1);
 
     std::vector<std::uint32_t> rows_;  // sourceHeight x targetWidth after the horizontal pass; made on first use
     std::vector<std::uint8_t> line_;   // one source row with the cursor drawn in
+    std::vector<std::uint8_t> lineB_;  // the second row that renderWholeWidth() mixes, likewise
     std::vector<std::uint32_t> pair_;  // render()'s two source rows after the horizontal pass
     int pairRow_[2] = {-1, -1};        // which source row each half of pair_ holds
 };

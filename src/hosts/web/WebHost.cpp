@@ -34,15 +34,15 @@ EM_JS(void, pageConnect, (void* host), {
 EM_JS(int, pageCanvasWidth, (), { return Module.canvasSize.width; });
 EM_JS(int, pageCanvasHeight, (), { return Module.canvasSize.height; });
 
-// Rows [first, first + count) of an RGBA picture of the canvas's size.
-EM_JS(void, pagePresent, (const void* pixels, int width, int height, int first, int count), {
+// A rectangle of an RGBA picture of the canvas's size.
+EM_JS(void, pagePresent, (const void* pixels, int width, int height, int left, int top, int across, int down), {
     const canvas = Module.canvas;
     if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
     }
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-    Module.context.putImageData(image, 0, 0, 0, first, width, count);
+    Module.context.putImageData(image, 0, 0, left, top, across, down);
     if (!Module.presents) Module.firstFrameAt = performance.now();
     Module.presents++;
 });
@@ -116,6 +116,21 @@ std::uint32_t rgba(Rgb c) {
 bool sameCursor(const CursorOverlay& a, const CursorOverlay& b) {
     return a.visible == b.visible && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
            a.colour == b.colour;
+}
+
+// Eight bytes at a time: the C library's memcmp goes byte by byte, a millisecond for the
+// text screen's 256,000 indices.
+bool sameRow(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t p, q;
+        std::memcpy(&p, a + i, 8);
+        std::memcpy(&q, b + i, 8);
+        if (p != q) return false;
+    }
+    for (; i < bytes; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* host) {
@@ -193,12 +208,16 @@ void WebHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> de
     }
     for (;;) {
         refresh(screen, false);
+        // A person's keystroke or press takes a tick of the virtual clock, as a headless
+        // run's key or click does; a press during a pause neither ends it nor takes a tick.
         if (keys.typedCount() != typedBefore) {
-            // A person's keystroke takes a tick of the virtual clock, as in a headless run.
             if (!deadline) virtualTicks_ += 1;
             break;
         }
-        if (!deadline && keys.pressCount() != pressesBefore) break;
+        if (!deadline && keys.pressCount() != pressesBefore) {
+            virtualTicks_ += 1;
+            break;
+        }
         int timeout = nextBlinkIn(screen);
         if (deadline) {
             const int untilDeadline = millisecondsUntil(*deadline);
@@ -319,17 +338,28 @@ bool WebHost::draw(const Screen& screen) {
     const std::size_t size = static_cast<std::size_t>(frame.width) * frame.height;
     if (frame.width != shownWidth_ || frame.height != shownHeight_) whole = true;
 
-    // The source rows to draw again: all of them, or those that changed since last shown.
-    int y0 = 0, y1 = frame.height;
+    // The source rectangle to draw again: all of it, or the rows and columns that changed
+    // since last shown.
+    int y0 = 0, y1 = frame.height, x0 = 0, x1 = frame.width;
     if (!whole) {
         y0 = frame.height;
         y1 = 0;
+        x0 = frame.width;
+        x1 = 0;
         for (int y = 0; y < frame.height; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * frame.width;
-            if (std::memcmp(frame.indices + row, shown_.data() + row, static_cast<std::size_t>(frame.width)) != 0) {
-                y0 = std::min(y0, y);
-                y1 = y + 1;
-            }
+            const std::uint8_t* now = frame.indices + row;
+            const std::uint8_t* before = shown_.data() + row;
+            if (sameRow(now, before, static_cast<std::size_t>(frame.width))) continue;
+            y0 = std::min(y0, y);
+            y1 = y + 1;
+            int from = 0, to = frame.width;
+            while (now[from] == before[from])
+                ++from;
+            while (now[to - 1] == before[to - 1])
+                --to;
+            x0 = std::min(x0, from);
+            x1 = std::max(x1, to);
         }
     }
     shown_.assign(frame.indices, frame.indices + size);
@@ -340,15 +370,20 @@ bool WebHost::draw(const Screen& screen) {
 
     if (area.width <= 0 || area.height <= 0) return true;
     scaler_.configure(frame.width, frame.height, area.width, area.height);
-    int first = 0, last = area.height - 1;
+    int first = 0, last = area.height - 1, left = 0, right = area.width - 1;
     if (y1 <= y0) return true;
-    scaler_.scaleRows(frame.indices, colours_, nullptr, y0, y1);
-    if (!whole) scaler_.outputRowsFor(y0, y1, first, last);
-    scaler_.compose(pixels_.data() + static_cast<std::ptrdiff_t>(area.y) * width + area.x, width, first, last + 1);
+    if (!whole) {
+        scaler_.outputRowsFor(y0, y1, first, last);
+        scaler_.outputColumnsFor(x0, x1, left, right);
+    }
+    // Both passes at once: no picture-sized buffer between them to write and read again.
+    scaler_.render(frame.indices, colours_, nullptr,
+                   pixels_.data() + static_cast<std::ptrdiff_t>(area.y) * width + area.x, width, first, last + 1, left,
+                   right + 1);
     if (whole) {
-        pagePresent(pixels_.data(), width, height, 0, height);
+        pagePresent(pixels_.data(), width, height, 0, 0, width, height);
     } else {
-        pagePresent(pixels_.data(), width, height, area.y + first, last - first + 1);
+        pagePresent(pixels_.data(), width, height, area.x + left, area.y + first, right - left + 1, last - first + 1);
     }
     lastPresent_ = SteadyClock::now();
     return true;

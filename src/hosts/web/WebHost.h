@@ -20,7 +20,7 @@ namespace korvane {
 class WebHost final : public Host {
   public:
     // With a start time the clock is virtual, as in a headless run: it starts there and moves
-    // only by the pauses' ticks and one tick for each idle wait that keys end.
+    // only by the pauses' ticks and one tick for each idle wait that a key or a press ends.
     explicit WebHost(std::optional<double> virtualStartSeconds);
     WebHost(const WebHost&) = delete;
     WebHost& operator=(const WebHost&) = delete;

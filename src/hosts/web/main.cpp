@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "ClockParameter.h"
+#include "Options.h"
 #include "WebHost.h"
 #include "game/Game.h"
 
@@ -40,8 +40,10 @@ int main() {
     char text[64];
     std::optional<double> virtualStart;
     if (const int length = pageClockParameter(text, sizeof text); length >= 0) {
-        virtualStart = web::parseClockParameter(std::string_view(text, static_cast<std::size_t>(length)));
-        if (!virtualStart) {
+        double seconds = 0;
+        if (parseClockOption(std::string(text, static_cast<std::size_t>(length)), seconds)) {
+            virtualStart = seconds;
+        } else {
             pageFault(("The clock parameter \"" + std::string(text) + "\" is not HH:MM:SS or HH:MM:SS.hh.").c_str());
             return 2;
         }

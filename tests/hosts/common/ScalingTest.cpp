@@ -288,7 +288,7 @@ TEST_F(ScalerFixture, RenderInOnePassMatchesTheTwoPassesForAnyRowsAndSizes) {
     } cases[] = {{40, 30, 0, 30, -1, -1}, {40, 30, 11, 19, -1, -1}, {64, 40, 7, 8, -1, -1},  {37, 23, 0, 23, -1, -1},
                  {16, 10, 2, 9, -1, -1},  {8, 5, 0, 5, -1, -1},     {5, 3, 0, 3, -1, -1},    {48, 60, 59, 60, -1, -1},
                  {40, 30, 0, 30, 9, 23},  {64, 40, 7, 20, 1, 2},    {37, 23, 3, 12, 17, 37}, {48, 60, 0, 60, 0, 5},
-                 {5, 3, 0, 3, 1, 3}};
+                 {5, 3, 0, 3, 1, 3},      {32, 20, 0, 20, 5, 27},   {64, 25, 0, 25, 6, 59}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.tw) + "x" + std::to_string(c.th) + " rows " + std::to_string(c.y0) + "-" +
                      std::to_string(c.y1) + " columns " + std::to_string(c.x0) + "-" + std::to_string(c.x1));

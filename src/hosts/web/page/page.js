@@ -75,8 +75,9 @@
                             (event.clientY - box.top) * canvas.height / box.height);
   });
 
-  // The touch keys type through the same key handler as the keyboard. They show on a screen
-  // whose main pointer is a finger, until a real keyboard is used.
+  // The touch keys type through the same key handler as the keyboard: only the keys that a
+  // tap on the picture cannot stand for (the colour prompts' digits, their editing, and Esc).
+  // They show on a screen whose main pointer is a finger, until a real keyboard is used.
   const coarse = window.matchMedia('(pointer: coarse)');
   let keyboardSeen = false;
   function showTouchKeys() { touchKeys.hidden = keyboardSeen || !coarse.matches; }
