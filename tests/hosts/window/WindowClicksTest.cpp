@@ -231,28 +231,19 @@ class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    // Fullscreen is the window manager's to grant.
     void startWindowManager() {
-        manager_ = xvfb::spawn({"openbox"}, xvfb::environmentWithout({}), "/");
-        for (int i = 0; i < 200; ++i) {
-            if (xvfb::run("DISPLAY=" + display() + " xprop -root _NET_SUPPORTING_WM_CHECK 2>&1").find("window id") !=
-                std::string::npos)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        FAIL() << "openbox did not start";
+        manager_ = xvfb::startWindowManager(display());
+        ASSERT_GT(manager_.pid, 0) << "openbox did not start";
     }
 
     void start(const WindowCase& c) {
         if (c.fullscreen) {
             ASSERT_NO_FATAL_FAILURE(startWindowManager());
         }
-        auto env = xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "XDG_PICTURES_DIR"});
-        env.push_back("DISPLAY=" + display());
-        env.push_back("XDG_PICTURES_DIR=" + folder_);
         std::vector<std::string> argv{KORVANE_BINARY, "--display", "window"};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
-        program_ = xvfb::spawn(argv, env, folder_, folder_ + "/out.txt", folder_ + "/err.txt");
+        program_ = xvfb::spawn(argv, xvfb::gameEnvironment(display(), folder_), folder_, folder_ + "/out.txt",
+                               folder_ + "/err.txt");
         ASSERT_GT(program_.pid, 0);
         window_ = xvfb::findWindow(program_.pid, 10);
         ASSERT_NE(window_, 0u) << "no window appeared; stderr: " << read("err.txt");

@@ -94,9 +94,7 @@ class WindowOnXvfb : public ::testing::Test {
 
     // Screenshots go to the test's folder unless `environment` names another.
     void start(const std::vector<std::string>& options = {}, const std::vector<std::string>& environment = {}) {
-        auto env = xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "XDG_PICTURES_DIR"});
-        env.push_back("DISPLAY=" + display());
-        env.push_back("XDG_PICTURES_DIR=" + folder_);
+        auto env = xvfb::gameEnvironment(display(), folder_);
         for (const std::string& entry : environment) {
             const std::string name = entry.substr(0, entry.find('=') + 1);
             std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
@@ -387,10 +385,7 @@ TEST_F(WindowOnXvfb, ScreenshotsSayInTheTitleWhereTheyWentOrWhyTheyFailed) {
 TEST_F(WindowOnXvfb, FullscreenWithExactPixelsGivesWholeNumbersBetweenBars) {
     // Fullscreen is the window manager's to grant: with none, the window is made as large.
     xvfb::Process manager;
-    if (xvfb::haveTool("openbox")) {
-        manager = xvfb::spawn({"openbox"}, xvfb::environmentWithout({}), "/");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
+    if (xvfb::haveTool("openbox")) manager = xvfb::startWindowManager(display());
     ASSERT_NO_FATAL_FAILURE(start({"--fullscreen", "--picture", "exact"}));
     if (manager.pid <= 0) xdo("windowmove --sync " + std::to_string(window_) + " 0 0 windowsize --sync %1 1024 768");
     xdo("key --delay 40 space 2");

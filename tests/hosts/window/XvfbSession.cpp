@@ -122,6 +122,27 @@ std::vector<std::string> environmentWithout(const std::vector<std::string>& name
     return out;
 }
 
+std::vector<std::string> gameEnvironment(const std::string& display, const std::string& picturesFolder) {
+    auto env = environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "XDG_PICTURES_DIR"});
+    env.push_back("DISPLAY=" + display);
+    env.push_back("XDG_PICTURES_DIR=" + picturesFolder);
+    return env;
+}
+
+Process startWindowManager(const std::string& display) {
+    auto env = environmentWithout({"DISPLAY"});
+    env.push_back("DISPLAY=" + display);
+    Process manager = spawn({"openbox"}, env, "/");
+    for (int i = 0; i < 200 && manager.pid > 0; ++i) {
+        if (run("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>&1").find("window id") !=
+            std::string::npos)
+            return manager;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    manager.kill();
+    return {};
+}
+
 Server::Server(int width, int height) {
     int fds[2];
     if (pipe(fds) != 0) return;

@@ -29,6 +29,13 @@ Process spawn(const std::vector<std::string>& argv, const std::vector<std::strin
 
 // The environment of this process with `name` removed.
 std::vector<std::string> environmentWithout(const std::vector<std::string>& names);
+// The environment a game under test runs with: this process's, on `display` alone, with its
+// screenshots in `picturesFolder`.
+std::vector<std::string> gameEnvironment(const std::string& display, const std::string& picturesFolder);
+
+// Starts openbox on `display` and waits until it has taken the screen (fullscreen is the
+// window manager's to grant); a pid of -1 when it did not.
+Process startWindowManager(const std::string& display);
 
 class Server {
   public:
