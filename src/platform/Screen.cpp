@@ -2,6 +2,10 @@
 #include "Screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "Font.h"
 
@@ -75,27 +79,58 @@ CursorOverlay Screen::cursor() const {
     return overlay;
 }
 
+namespace {
+
+// Each glyph byte as the mask of its 8 (or, in 40 columns, 16 doubled) pixels in memory order,
+// leftmost dot first, so that a cell's scan line is a masked word or two instead of a test per
+// pixel.
+template <int Stretch>
+constexpr std::array<std::array<std::uint64_t, Stretch>, 256> glyphMasks() {
+    std::array<std::array<std::uint64_t, Stretch>, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits)
+        for (int x = 0; x < 8 * Stretch; ++x) {
+            if (!((bits >> (7 - x / Stretch)) & 1)) continue;
+            const int byte = std::endian::native == std::endian::little ? x % 8 : 7 - x % 8;
+            masks[bits][x / 8] |= std::uint64_t{0xFF} << (8 * byte);
+        }
+    return masks;
+}
+
+template <int Stretch>
+constexpr auto GlyphMasks = glyphMasks<Stretch>();
+
+template <int Stretch>
+void drawCell(const Glyph8x16& glyph, std::uint8_t colour, std::uint8_t* out) {
+    const std::uint64_t colours = colour * std::uint64_t{0x0101010101010101};
+    for (int y = 0; y < 16; ++y, out += 640) {
+        const auto& mask = GlyphMasks<Stretch>[glyph[y]];
+        for (int word = 0; word < Stretch; ++word) {
+            const std::uint64_t pixels = mask[word] & colours;
+            std::memcpy(out + 8 * word, &pixels, 8);
+        }
+    }
+}
+
+}  // namespace
+
 void Screen::renderText() const {
     if (textPictureVersion_ == version_) return;
     const bool whole = textPicture_.empty() || drawnColumns_ != columns_;
     if (textPicture_.empty()) textPicture_.assign(640 * 400, 0);
     const int cellWidth = 640 / columns_;
-    const int stretch = cellWidth / 8;
     for (int row = 0; row < TextRows; ++row) {
         const Cell* cells = &cells_[row * columns_];
         Cell* drawn = &drawnCells_[row * columns_];
         if (!whole && std::equal(cells, cells + columns_, drawn)) continue;
         std::copy(cells, cells + columns_, drawn);
+        std::uint8_t* line = &textPicture_[row * 16 * 640];
         for (int column = 0; column < columns_; ++column) {
             const Cell& cell = cells[column];
-            const Glyph8x16& glyph = font8x16[cell.character];
-            for (int y = 0; y < 16; ++y) {
-                std::uint8_t* out = &textPicture_[(row * 16 + y) * 640 + column * cellWidth];
-                for (int x = 0; x < cellWidth; ++x) {
-                    const bool on = (glyph[y] >> (7 - x / stretch)) & 1;
-                    out[x] = on ? cell.colour : 0;
-                }
-            }
+            std::uint8_t* out = line + column * cellWidth;
+            if (cellWidth == 8)
+                drawCell<1>(font8x16[cell.character], cell.colour, out);
+            else
+                drawCell<2>(font8x16[cell.character], cell.colour, out);
         }
     }
     drawnColumns_ = columns_;

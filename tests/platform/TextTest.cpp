@@ -286,23 +286,34 @@ TEST(Screen, TextModeAfterGraphicsIsAnEmpty80By25Screen) {
     EXPECT_EQ(screen.readPixel(0, 0), -1) << "the text mode has no pixels to read";
 }
 
-TEST(Screen, TextModeFrameDrawsEachCellWithThe8By16Font) {
+// In 40 columns every cell is 16 pixels wide: each of the glyph's dots is two pixels.
+class TextFrame : public ::testing::TestWithParam<int> {};
+
+TEST_P(TextFrame, DrawsEachCellWithThe8By16Font) {
+    const int columns = GetParam(), stretch = 80 / columns;
     Screen screen;
-    screen.setTextPosition(3, 5);
+    screen.setTextSize(columns, 25);
+    // Printed over an earlier frame, so that a row drawn again replaces what was there.
+    screen.setTextPosition(3, columns - 1);
+    screen.printText("\xDB\xDB", false);
+    (void)screen.frame();
+    screen.setTextPosition(3, columns - 1);
     screen.setTextColour(14);
     screen.printText("\xB1Q", false);
     const IndexedFrame frame = screen.frame();
     for (int k = 0; k < 2; ++k) {
         const Glyph8x16& glyph = font8x16[k == 0 ? 0xB1 : 'Q'];
         for (int y = 0; y < 16; ++y) {
-            for (int x = 0; x < 8; ++x) {
-                const bool on = (glyph[y] >> (7 - x)) & 1;
-                const int px = (4 + k) * 8 + x, py = 2 * 16 + y;
+            for (int x = 0; x < 8 * stretch; ++x) {
+                const bool on = (glyph[y] >> (7 - x / stretch)) & 1;
+                const int px = (columns - 2 + k) * 8 * stretch + x, py = 2 * 16 + y;
                 ASSERT_EQ(frame.indices[py * 640 + px], on ? 14 : 0) << "character " << k << " at " << x << "," << y;
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Screen, TextFrame, ::testing::Values(80, 40));
 
 TEST(Screen, CursorIsAnOverlayNeverInTheFrame) {
     Screen screen;
