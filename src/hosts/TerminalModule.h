@@ -8,10 +8,10 @@
 
 namespace korvane {
 
-// The module lies at a fixed place beside the running program (its installed place, which the
-// build tree copies); neither the current folder nor the environment can change which file is
-// opened. Throws HostError naming the file and the reason when it cannot be loaded, and
-// whatever the host's start throws.
+// The module lies at a fixed place relative to the program's real file (its installed
+// place, which the build tree copies); neither the current folder nor the environment can
+// change which file is opened. Throws HostError naming the file and the reason when it
+// cannot be loaded, and whatever the host's start throws.
 std::unique_ptr<Host> loadTerminalHost();
 
 }  // namespace korvane
