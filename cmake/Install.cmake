@@ -1,26 +1,24 @@
 # Installing Korvane as a Linux desktop expects, and the Debian package made from that.
-include(GNUInstallDirs)
-
+include("${CMAKE_CURRENT_LIST_DIR}/InstallDirs.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/AppId.cmake")
-
-# Debian puts games in games/ (/usr/games, /usr/local/games, both on its default PATH).
-option(KORVANE_GAMES_DIR "Install the program in games/ (as Debian's own games are), not in bin/" ON)
-if(KORVANE_GAMES_DIR)
-  set(KORVANE_INSTALL_BINDIR "games")
-else()
-  set(KORVANE_INSTALL_BINDIR "${CMAKE_INSTALL_BINDIR}")
-endif()
 
 add_subdirectory(data)
 
 install(TARGETS korvane RUNTIME DESTINATION "${KORVANE_INSTALL_BINDIR}")
+# The terminal host, opened only when it is chosen. Shared objects are not executable in a
+# Debian package (as dh_fixperms leaves them).
+install(TARGETS korvane_terminal_module LIBRARY DESTINATION "${KORVANE_INSTALL_MODULEDIR}"
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # A stripped install (cpack's) also drops the sections Debian's own strip drops.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KORVANE_INSTALL_BINDIR}/korvane\"
-                    COMMAND_ERROR_IS_FATAL ANY)
-  endif()")
+foreach(installed IN ITEMS "${KORVANE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:korvane>"
+                           "${KORVANE_INSTALL_MODULEDIR}/$<TARGET_FILE_NAME:korvane_terminal_module>")
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${installed}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endforeach()
 
 set(KORVANE_MAINTAINER "Korvane developers <developers@korvane.invalid>"
     CACHE STRING "The Debian package's maintainer, as Name <address>")

@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "Options.h"
+#include "TerminalModule.h"
 #include "common/PngFile.h"
 #include "game/Game.h"
 #include "headless/HeadlessHost.h"
 #include "platform/ProgramExit.h"
-#include "terminal/TerminalHost.h"
 #include "window/WindowHost.h"
 
 #ifndef KORVANE_VERSION
@@ -85,7 +85,7 @@ int run(const Options& options) {
     } else if (display == Display::Window) {
         host = makeWindowHost({options.fullscreen, options.exactPixels ? picture::Fit::Exact : picture::Fit::Sharp});
     } else {
-        host = makeTerminalHost();
+        host = loadTerminalHost();
     }
     auto pc = std::make_unique<Pc>(*host);
     const int status = runToExit(*pc);

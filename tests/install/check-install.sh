@@ -20,6 +20,7 @@ icon_sizes=(16 32 48 128 256)
 expected_files() {
   local bindir=$1
   echo "$bindir/korvane"
+  echo "$(moduledir_of_build)/korvane-terminal.so"
   echo "share/applications/$id.desktop"
   echo "share/metainfo/$id.metainfo.xml"
   echo "share/man/man6/korvane.6.gz"
@@ -49,6 +50,34 @@ check_same_files() {  # what: expected-list actual-list
 
 bindir_of_build() {
   if grep -q '^KORVANE_GAMES_DIR:BOOL=ON' "$build/CMakeCache.txt"; then echo games; else echo bin; fi
+}
+
+moduledir_of_build() { sed -n 's/^KORVANE_INSTALL_MODULEDIR:[A-Z]*=//p' "$build/CMakeCache.txt"; }
+
+# The installed program in a terminal (a detached tmux session): it opens the terminal host's
+# module from its installed place, shows the title and takes a key.
+check_terminal_run() {
+  local bin=$1 socket="korvane-install-$$-$RANDOM"
+  if ! command -v tmux >/dev/null; then
+    fail "tmux is not installed"
+    return
+  fi
+  printf '%s\n' "\"$bin\" --display terminal 2>\"$scratch/terminal.err\"" "exec sleep 60" >"$scratch/terminal.sh"
+  tmux -L "$socket" -f /dev/null new-session -d -s t -x 100 -y 40 "bash --noprofile --norc $scratch/terminal.sh"
+  pane_shows() {
+    for _ in $(seq 100); do
+      tmux -L "$socket" capture-pane -p -t t | grep -Fq "$1" && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  if ! pane_shows "Press any key to continue"; then
+    fail "the installed program shows no title in a terminal: $(cat "$scratch/terminal.err")"
+  else
+    tmux -L "$socket" send-keys -t t Space
+    pane_shows "Select Video Type" || fail "the installed program in a terminal does not take keys"
+  fi
+  tmux -L "$socket" kill-server 2>/dev/null || true
 }
 
 check_icons() {
@@ -168,6 +197,8 @@ check_tree() {
   check_metainfo "$prefix/share/metainfo/$id.metainfo.xml" "$bin"
   step "manual page"
   check_man_page "$prefix/share/man/man6/korvane.6.gz" "$bin"
+  step "the installed program in a terminal"
+  check_terminal_run "$bin"
 }
 
 check_package() {
@@ -232,22 +263,26 @@ check_package() {
     fail "the package has no $bindir/korvane"
     return
   }
-  # Every shared library the program needs comes from a package in Depends.
+  # Every shared library the program and its module need comes from a package in Depends.
   # (dpkg knows a library by the path its package ships, which a merged /usr may hide.)
-  local soname path owner candidate
-  for soname in $(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path=$(ldd "$bin" | awk -v so="$soname" '$1 == so && $2 == "=>" { print $3; exit }')
-    owner=
-    for candidate in "$path" "/usr$path" "${path#/usr}" "$(readlink -f "$path")"; do
-      [ -n "$owner" ] || owner=$({ dpkg -S "$candidate" 2>/dev/null || true; } | awk -F: 'NR == 1 { print $1 }')
+  local module="$root/usr/$(moduledir_of_build)/korvane-terminal.so"
+  local soname path owner candidate object
+  for object in "$bin" "$module"; do
+    [ -f "$object" ] || continue
+    for soname in $(readelf -d "$object" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+      path=$(ldd "$object" | awk -v so="$soname" '$1 == so && $2 == "=>" { print $3; exit }')
+      owner=
+      for candidate in "$path" "/usr$path" "${path#/usr}" "$(readlink -f "$path")"; do
+        [ -n "$owner" ] || owner=$({ dpkg -S "$candidate" 2>/dev/null || true; } | awk -F: 'NR == 1 { print $1 }')
+      done
+      [ -n "$owner" ] || {
+        fail "no installed package has $soname (${path:-not found}), needed by $(basename "$object")"
+        continue
+      }
+      grep -q "\b$owner\b" <<<"$depends" || fail "$soname comes from $owner, which Depends lacks: $depends"
     done
-    [ -n "$owner" ] || {
-      fail "no installed package has $soname (${path:-not found})"
-      continue
-    }
-    grep -q "\b$owner\b" <<<"$depends" || fail "$soname comes from $owner, which Depends lacks: $depends"
+    if readelf -S "$object" | grep -q '\.debug_info'; then fail "the packaged $(basename "$object") is not stripped"; fi
   done
-  if readelf -S "$bin" | grep -q '\.debug_info'; then fail "the packaged program is not stripped"; fi
 
   step "the packaged program, headless"
   local run="$scratch/run"
@@ -269,6 +304,9 @@ KEYS
   (cd "$run/built" && "$build/src/hosts/korvane" --display headless --keys ../game.keys --screenshot out.png) ||
     fail "the built program failed on the same script"
   cmp -s "$run/packaged/board.png" "$run/built/board.png" || fail "the packaged program drew another board"
+
+  step "the packaged program in a terminal"
+  check_terminal_run "$bin"
 }
 
 case "$mode" in

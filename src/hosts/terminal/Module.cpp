@@ -1,0 +1,6 @@
+// The terminal host's entry point when it is built as a module, which the program opens
+// (src/hosts/TerminalModule.cpp). The host is handed over whole; the caller owns it.
+#include "TerminalHost.h"
+#include "TerminalModuleEntry.h"
+
+extern "C" korvane::Host* korvane_terminal_host() { return korvane::makeTerminalHost().release(); }
