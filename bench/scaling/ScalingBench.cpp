@@ -98,9 +98,10 @@ int main(int argc, char** argv) {
         {"text 640x400 -> 1600x480 (terminal)", &text, 1600, 480, 0, 0, 0, 0, true},
         {"VGA 320x200 -> 640x192 (terminal)", &board, 640, 192, 0, 0, 0, 0, true},
     };
-    std::printf("Korvane scaler benchmark: median of %d runs, milliseconds; the floor writes the same output "
-                "pixels with memset\n",
-                runs);
+    std::printf(
+        "Korvane scaler benchmark: median of %d runs, milliseconds; the floor writes the same output "
+        "pixels with memset\n",
+        runs);
     std::uint32_t sink = 0;  // read, so that no pass can be left out
     for (const Case& c : cases) {
         const IndexedFrame frame = c.screen->frame();
