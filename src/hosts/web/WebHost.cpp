@@ -34,15 +34,17 @@ EM_JS(void, pageConnect, (void* host), {
 EM_JS(int, pageCanvasWidth, (), { return Module.canvasSize.width; });
 EM_JS(int, pageCanvasHeight, (), { return Module.canvasSize.height; });
 
-// A rectangle of an RGBA picture of the canvas's size.
-EM_JS(void, pagePresent, (const void* pixels, int width, int height, int left, int top, int across, int down), {
+// A rectangle of the RGBA picture, which is shown at (x, y) of the canvas. A canvas given a
+// new size is black, so the bars around the picture are never drawn.
+EM_JS(void, pagePresent, (const void* pixels, int canvasWidth, int canvasHeight, int x, int y, int width, int height,
+                          int left, int top, int across, int down), {
     const canvas = Module.canvas;
-    if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
+    if (canvas.width !== canvasWidth || canvas.height !== canvasHeight) {
+        canvas.width = canvasWidth;
+        canvas.height = canvasHeight;
     }
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-    Module.context.putImageData(image, 0, 0, left, top, across, down);
+    Module.context.putImageData(image, x, y, left, top, across, down);
     if (!Module.presents) Module.firstFrameAt = performance.now();
     Module.presents++;
 });
@@ -317,24 +319,26 @@ void WebHost::showCursor(const CursorOverlay& cursor, bool on) {
 }
 
 bool WebHost::draw(const Screen& screen) {
-    bool whole = stale_;
     const int width = pageCanvasWidth(), height = pageCanvasHeight();
     if (width <= 0 || height <= 0) return false;  // not laid out yet; a resize follows
-    if (width != canvasWidth_ || height != canvasHeight_) {
-        canvasWidth_ = width;
-        canvasHeight_ = height;
-        pixels_.assign(static_cast<std::size_t>(width) * height, rgba({0, 0, 0}));
-        whole = true;
-    }
+    // A new canvas, or one the page says was resized, is put whole; the picture is drawn
+    // again only where it changed, which for a resize that keeps its size is nowhere.
+    bool putAll = stale_ || width != canvasWidth_ || height != canvasHeight_;
+    canvasWidth_ = width;
+    canvasHeight_ = height;
     const IndexedFrame frame = screen.frame();
     const picture::PixelRect area = picture::letterbox(width, height);
+    bool whole = false;
     if (frame.palette != palette_) {
         palette_ = frame.palette;
         for (int i = 0; i < 256; ++i)
             colours_[i] = rgba((*frame.palette)[static_cast<std::size_t>(i)]);
         whole = true;
     }
-    if (scaler_.targetWidth() != area.width || scaler_.targetHeight() != area.height) whole = true;
+    if (scaler_.targetWidth() != area.width || scaler_.targetHeight() != area.height) {
+        pixels_.assign(static_cast<std::size_t>(area.width) * area.height, rgba({0, 0, 0}));
+        whole = true;
+    }
     const std::size_t size = static_cast<std::size_t>(frame.width) * frame.height;
     if (frame.width != shownWidth_ || frame.height != shownHeight_) whole = true;
 
@@ -362,7 +366,7 @@ bool WebHost::draw(const Screen& screen) {
             x1 = std::max(x1, to);
         }
     }
-    shown_.assign(frame.indices, frame.indices + size);
+    if (y0 < y1) shown_.assign(frame.indices, frame.indices + size);
     shownWidth_ = frame.width;
     shownHeight_ = frame.height;
     stale_ = false;
@@ -371,20 +375,23 @@ bool WebHost::draw(const Screen& screen) {
     if (area.width <= 0 || area.height <= 0) return true;
     scaler_.configure(frame.width, frame.height, area.width, area.height);
     int first = 0, last = area.height - 1, left = 0, right = area.width - 1;
-    if (y1 <= y0) return true;
-    if (!whole) {
-        scaler_.outputRowsFor(y0, y1, first, last);
-        scaler_.outputColumnsFor(x0, x1, left, right);
+    if (y0 < y1) {
+        if (!whole) {
+            scaler_.outputRowsFor(y0, y1, first, last);
+            scaler_.outputColumnsFor(x0, x1, left, right);
+        }
+        // Both passes at once: no picture-sized buffer between them to write and read again.
+        scaler_.render(frame.indices, colours_, nullptr, pixels_.data(), area.width, first, last + 1, left, right + 1);
+    } else if (!putAll) {
+        return true;
     }
-    // Both passes at once: no picture-sized buffer between them to write and read again.
-    scaler_.render(frame.indices, colours_, nullptr,
-                   pixels_.data() + static_cast<std::ptrdiff_t>(area.y) * width + area.x, width, first, last + 1, left,
-                   right + 1);
-    if (whole) {
-        pagePresent(pixels_.data(), width, height, 0, 0, width, height);
-    } else {
-        pagePresent(pixels_.data(), width, height, area.x + left, area.y + first, right - left + 1, last - first + 1);
+    if (whole || putAll) {
+        first = left = 0;
+        last = area.height - 1;
+        right = area.width - 1;
     }
+    pagePresent(pixels_.data(), width, height, area.x, area.y, area.width, area.height, left, first, right - left + 1,
+                last - first + 1);
     lastPresent_ = SteadyClock::now();
     return true;
 }
