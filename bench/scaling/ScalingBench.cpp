@@ -33,6 +33,17 @@ Screen textScreen() {
     return s;
 }
 
+// A text screen of a few lines, as a prompt shows.
+Screen promptScreen() {
+    Screen s;
+    for (int row = 2; row <= 25; row += 3) {
+        s.setTextPosition(row, 10);
+        s.setTextColour(row % 2 ? 7 : 14);
+        s.printText("WHICH VIDEO TYPE DO YOU HAVE? 1 = EGA, 2 = VGA", false);
+    }
+    return s;
+}
+
 // A board of the graphics mode: a grid, discs of two colours and a line of text.
 Screen boardScreen() {
     Screen s;
@@ -83,11 +94,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: korvane_bench_scaling [RUNS]\n");
         return 2;
     }
-    const Screen text = textScreen(), board = boardScreen();
+    const Screen text = textScreen(), prompt = promptScreen(), board = boardScreen();
     const Case cases[] = {
         {"text 640x400 -> 1280x960 (page)", &text, 1280, 960},
+        {"prompt 640x400 -> 1280x960 (page)", &prompt, 1280, 960},
         {"VGA 320x200 -> 1280x960 (page, window x4)", &board, 1280, 960},
         {"text 640x400 -> 960x720 (window x3)", &text, 960, 720},
+        {"prompt 640x400 -> 960x720 (window x3)", &prompt, 960, 720},
         {"VGA 320x200 -> 960x720 (window x3)", &board, 960, 720},
         {"text 640x400 -> 1440x1080 (full HD)", &text, 1440, 1080},
         {"VGA 320x200 -> 1440x1080 (full HD)", &board, 1440, 1080},
