@@ -43,7 +43,15 @@ EM_JS(void, pagePresent, (const void* pixels, int canvasWidth, int canvasHeight,
         canvas.width = canvasWidth;
         canvas.height = canvasHeight;
     }
-    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+    // The ImageData is a view of the picture in the heap, made again only when it moved or the
+    // heap grew.
+    let image = Module.image;
+    if (!image || image.data.buffer !== HEAPU8.buffer || Module.imageAt !== pixels || image.width !== width ||
+        image.height !== height) {
+        image = Module.image =
+            new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+        Module.imageAt = pixels;
+    }
     Module.context.putImageData(image, x, y, left, top, across, down);
     if (!Module.presents) Module.firstFrameAt = performance.now();
     Module.presents++;
@@ -342,31 +350,39 @@ bool WebHost::draw(const Screen& screen) {
     const std::size_t size = static_cast<std::size_t>(frame.width) * frame.height;
     if (frame.width != shownWidth_ || frame.height != shownHeight_) whole = true;
 
-    // The source rectangle to draw again: all of it, or the rows and columns that changed
-    // since last shown.
-    int y0 = 0, y1 = frame.height, x0 = 0, x1 = frame.width;
-    if (!whole) {
-        y0 = frame.height;
-        y1 = 0;
-        x0 = frame.width;
-        x1 = 0;
+    // The source rectangles to draw again: all of it, or bands of the rows that changed since
+    // last shown, each as wide as its rows' changes. Rows that did not change between two
+    // bands are neither drawn nor put, unless the gap is too small to be worth a second put.
+    struct Band {
+        int y0, y1, x0, x1;
+    };
+    constexpr int MaxBands = 8, SmallGap = 16;
+    Band bands[MaxBands];
+    int count = 0;
+    if (whole) {
+        bands[count++] = {0, frame.height, 0, frame.width};
+    } else {
         for (int y = 0; y < frame.height; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * frame.width;
             const std::uint8_t* now = frame.indices + row;
             const std::uint8_t* before = shown_.data() + row;
             if (sameRow(now, before, static_cast<std::size_t>(frame.width))) continue;
-            y0 = std::min(y0, y);
-            y1 = y + 1;
             int from = 0, to = frame.width;
             while (now[from] == before[from])
                 ++from;
             while (now[to - 1] == before[to - 1])
                 --to;
-            x0 = std::min(x0, from);
-            x1 = std::max(x1, to);
+            if (count > 0 && (y - bands[count - 1].y1 < SmallGap || count == MaxBands)) {
+                Band& band = bands[count - 1];
+                band.y1 = y + 1;
+                band.x0 = std::min(band.x0, from);
+                band.x1 = std::max(band.x1, to);
+            } else {
+                bands[count++] = {y, y + 1, from, to};
+            }
         }
     }
-    if (y0 < y1) shown_.assign(frame.indices, frame.indices + size);
+    if (count > 0) shown_.assign(frame.indices, frame.indices + size);
     shownWidth_ = frame.width;
     shownHeight_ = frame.height;
     stale_ = false;
@@ -374,24 +390,23 @@ bool WebHost::draw(const Screen& screen) {
 
     if (area.width <= 0 || area.height <= 0) return true;
     scaler_.configure(frame.width, frame.height, area.width, area.height);
-    int first = 0, last = area.height - 1, left = 0, right = area.width - 1;
-    if (y0 < y1) {
+    if (count == 0 && !putAll) return true;
+    for (int i = 0; i < count; ++i) {
+        const Band& band = bands[i];
+        int first = 0, last = area.height - 1, left = 0, right = area.width - 1;
         if (!whole) {
-            scaler_.outputRowsFor(y0, y1, first, last);
-            scaler_.outputColumnsFor(x0, x1, left, right);
+            scaler_.outputRowsFor(band.y0, band.y1, first, last);
+            scaler_.outputColumnsFor(band.x0, band.x1, left, right);
         }
         // Both passes at once: no picture-sized buffer between them to write and read again.
         scaler_.render(frame.indices, colours_, nullptr, pixels_.data(), area.width, first, last + 1, left, right + 1);
-    } else if (!putAll) {
-        return true;
+        if (!putAll)
+            pagePresent(pixels_.data(), width, height, area.x, area.y, area.width, area.height, left, first,
+                        right - left + 1, last - first + 1);
     }
-    if (whole || putAll) {
-        first = left = 0;
-        last = area.height - 1;
-        right = area.width - 1;
-    }
-    pagePresent(pixels_.data(), width, height, area.x, area.y, area.width, area.height, left, first, right - left + 1,
-                last - first + 1);
+    if (putAll)
+        pagePresent(pixels_.data(), width, height, area.x, area.y, area.width, area.height, 0, 0, area.width,
+                    area.height);
     lastPresent_ = SteadyClock::now();
     return true;
 }
