@@ -15,29 +15,87 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     return rb | ag;
 }
 
-// Two rows mixed byte by byte, `w` (0 to 256) the share of `a`: the same as mix() on every
-// pixel, written so that the compiler turns it into vector code.
-void blendRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out,
-              std::size_t bytes, unsigned w) {
 #if defined(__wasm__) && !defined(__wasm_simd128__)
-    // WebAssembly without vector instructions: two channels to a multiply, as mix() does,
-    // four times fewer steps than a byte at a time, and the same bytes.
-    std::size_t i = 0;
-    for (; i + 4 <= bytes; i += 4) {
-        std::uint32_t p, q;
-        std::memcpy(&p, a + i, 4);
-        std::memcpy(&q, b + i, 4);
-        const std::uint32_t m = mix(p, q, w);
-        std::memcpy(out + i, &m, 4);
-    }
-    const unsigned v = 256 - w;
-    for (; i < bytes; ++i)
-        out[i] = static_cast<std::uint8_t>((a[i] * w + b[i] * v) >> 8);
-#else
+// Two pixels in a 64-bit word mixed as mix() mixes one: four channels to a multiply.
+inline std::uint64_t mixPair(std::uint64_t a, std::uint64_t b, std::uint64_t w) {
+    constexpr std::uint64_t Lanes = 0x00FF00FF00FF00FFu;
+    const std::uint64_t v = 256 - w;
+    const std::uint64_t rb = (((a & Lanes) * w + (b & Lanes) * v) >> 8) & Lanes;
+    const std::uint64_t ag = (((a >> 8) & Lanes) * w + ((b >> 8) & Lanes) * v) & ~Lanes;
+    return rb | ag;
+}
+#endif
+
+inline std::uint64_t twice(std::uint32_t c) { return c | std::uint64_t{c} << 32; }
+
+#if !defined(__wasm__) || defined(__wasm_simd128__)
+// Byte by byte, which the compiler turns into vector code.
+void blendBytes(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out,
+                std::size_t bytes, unsigned w) {
     const unsigned v = 256 - w;
     for (std::size_t i = 0; i < bytes; ++i)
         out[i] = static_cast<std::uint8_t>((a[i] * w + b[i] * v) >> 8);
+}
 #endif
+
+// Two rows of pixels mixed byte by byte, `w` (0 to 256) the share of `a`: the same as mix()
+// on every pixel.
+void blendRow(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b, std::uint32_t* __restrict out,
+              std::size_t pixels, unsigned w) {
+#if defined(__wasm__) && !defined(__wasm_simd128__)
+    // WebAssembly without vector instructions: two pixels to a 64-bit word.
+    std::size_t i = 0;
+    for (; i + 2 <= pixels; i += 2) {
+        std::uint64_t p, q;
+        std::memcpy(&p, a + i, 8);
+        std::memcpy(&q, b + i, 8);
+        const std::uint64_t m = mixPair(p, q, w);
+        std::memcpy(out + i, &m, 8);
+    }
+    if (i < pixels) out[i] = mix(a[i], b[i], w);
+#else
+    blendBytes(reinterpret_cast<const std::uint8_t*>(a), reinterpret_cast<const std::uint8_t*>(b),
+               reinterpret_cast<std::uint8_t*>(out), pixels * 4, w);
+#endif
+}
+
+// n colours each as k output pixels from out on.
+inline void widenColours(const std::uint32_t* __restrict in, std::uint32_t* __restrict out, int n, int k) {
+    if (k == 2) {
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t c = twice(in[i]);
+            std::memcpy(out + 2 * i, &c, 8);
+        }
+    } else {
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < k; ++j)
+                out[i * k + j] = in[i];
+    }
+}
+
+// Source pixels [from, to) each as k output pixels from out[from * k] on: a colour looked up
+// once per source pixel, and stored two output pixels at a time where k allows.
+void widen(const std::uint8_t* __restrict in, const std::uint32_t* __restrict colours, std::uint32_t* __restrict out,
+           int from, int to, int k) {
+    if (k == 2) {
+        for (int s = from; s < to; ++s) {
+            const std::uint64_t c = twice(colours[in[s]]);
+            std::memcpy(out + 2 * s, &c, 8);
+        }
+    } else if (k == 4) {
+        for (int s = from; s < to; ++s) {
+            const std::uint64_t c = twice(colours[in[s]]);
+            std::memcpy(out + 4 * s, &c, 8);
+            std::memcpy(out + 4 * s + 2, &c, 8);
+        }
+    } else {
+        for (int s = from; s < to; ++s) {
+            const std::uint32_t c = colours[in[s]];
+            std::uint32_t* o = out + static_cast<std::ptrdiff_t>(s) * k;
+            for (int i = 0; i < k; ++i)
+                o[i] = c;
+        }
+    }
 }
 
 // The general case, for pictures shown smaller than their source.
@@ -164,21 +222,30 @@ void Scaler::scaleRows(const std::uint8_t* indices, const std::uint32_t* colours
 
 void Scaler::scaleRow(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor, int y,
                       std::uint32_t* out, int x0, int x1) {
+    scaleSourceRow(withCursor(indices, cursor, y, line_), colours, out, x0, x1);
+}
+
+const std::uint8_t* Scaler::withCursor(const std::uint8_t* indices, const CursorOverlay* cursor, int y,
+                                       std::vector<std::uint8_t>& buffer) const {
     const std::uint8_t* in = indices + static_cast<std::size_t>(y) * sourceWidth_;
-    if (cursor && y >= cursor->y && y < cursor->y + cursor->height) {
-        std::memcpy(line_.data(), in, line_.size());
-        const int from = std::max(cursor->x, 0), to = std::min(cursor->x + cursor->width, sourceWidth_);
-        for (int x = from; x < to; ++x)
-            line_[x] = cursor->colour;
-        in = line_.data();
-    }
+    if (!cursor || y < cursor->y || y >= cursor->y + cursor->height) return in;
+    std::memcpy(buffer.data(), in, buffer.size());
+    for (int x = std::max(cursor->x, 0), to = std::min(cursor->x + cursor->width, sourceWidth_); x < to; ++x)
+        buffer[static_cast<std::size_t>(x)] = cursor->colour;
+    return buffer.data();
+}
+
+void Scaler::scaleSourceRow(const std::uint8_t* in, const std::uint32_t* colours, std::uint32_t* out, int x0,
+                            int x1) const {
     const AxisTaps& h = horizontal_;
     if (wholeFactor_ > 0) {
         const int k = wholeFactor_;
-        for (int s = x0 / k; s * k < x1; ++s) {
-            const std::uint32_t c = colours[in[s]];
+        const int inFirst = (x0 + k - 1) / k, inLast = x1 / k;
+        widen(in, colours, out, inFirst, inLast, k);
+        for (const int s : {x0 / k, inLast}) {
+            if (s * k >= x1 || (s >= inFirst && s < inLast)) continue;
             for (int x = std::max(s * k, x0), end = std::min(s * k + k, x1); x < end; ++x)
-                out[x] = c;
+                out[x] = colours[in[s]];
         }
     } else if (h.atMostTwo) {
         for (int x = x0; x < x1; ++x) {
@@ -232,65 +299,72 @@ void Scaler::render(const std::uint8_t* indices, const std::uint32_t* colours, c
         } else {
             const std::uint32_t* a = scaled(v.source[t]) + x0;
             const std::uint32_t* b = scaled(v.source[t + 1]) + x0;
-            blendRow(reinterpret_cast<const std::uint8_t*>(a), reinterpret_cast<const std::uint8_t*>(b),
-                     reinterpret_cast<std::uint8_t*>(out), width * 4, static_cast<unsigned>(v.weight[t]));
+            blendRow(a, b, out, width, static_cast<unsigned>(v.weight[t]));
         }
     }
 }
 
-// Each output pixel is one source pixel's colour, or the mix of two above each other: mixing
-// them at the source's width does a half or a quarter of the work, none where the two agree
-// (most of a screen), and a row that repeats the one above it is copied.
+// Each output pixel is one source pixel's colour, or the mix of two above each other. A row
+// that shows one source row unmixed looks each colour up once and widens it; a row that
+// repeats the one above it is copied; a mixed row starts as a copy of the unmixed row above it
+// (or as its upper source row widened) and is mixed only where the two source rows differ,
+// eight indices compared at a time: on most of a screen they agree.
 void Scaler::renderWholeWidth(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor,
                               std::uint32_t* dest, int pitch, int y0, int y1, int x0, int x1) {
     const AxisTaps& v = vertical_;
     const int k = wholeFactor_;
-    const auto sourceRow = [&](int y, std::vector<std::uint8_t>& buffer) {
-        const std::uint8_t* in = indices + static_cast<std::size_t>(y) * sourceWidth_;
-        if (!cursor || y < cursor->y || y >= cursor->y + cursor->height) return in;
-        std::memcpy(buffer.data(), in, buffer.size());
-        for (int x = std::max(cursor->x, 0), to = std::min(cursor->x + cursor->width, sourceWidth_); x < to; ++x)
-            buffer[static_cast<std::size_t>(x)] = cursor->colour;
-        return static_cast<const std::uint8_t*>(buffer.data());
+    // The source pixels that reach output columns [x0, x1), and those wholly inside them.
+    const int first = x0 / k, last = (x1 + k - 1) / k;
+    const int inFirst = (x0 + k - 1) / k, inLast = x1 / k;
+    const auto put = [&](std::uint32_t* out, int s, std::uint32_t c) {
+        for (int x = std::max(s * k, x0), end = std::min(s * k + k, x1); x < end; ++x)
+            out[x] = c;
     };
-    const auto width = static_cast<std::size_t>(x1 - x0);
-    int repeats = -1;  // the source row of the previous output row when it mixed none
+    // Source pixels [from, to), at most eight, mixed from rows a and b; a colour mixed with
+    // itself is itself, so they are mixed without a branch per pixel.
+    const auto mixPixels = [&](const std::uint8_t* a, const std::uint8_t* b, std::uint32_t* out, std::uint32_t w,
+                               int from, int to) {
+        std::uint32_t mixed[8];
+        const int n = to - from;
+        for (int i = 0; i < n; ++i)
+            mixed[i] = mix(colours[a[from + i]], colours[b[from + i]], w);
+        if (n == 8 && from >= inFirst && to <= inLast) {
+            widenColours(mixed, out + static_cast<std::ptrdiff_t>(from) * k, 8, k);
+        } else {
+            for (int i = 0; i < n; ++i)
+                put(out, from + i, mixed[i]);
+        }
+    };
+    const auto mixIn = [&](const std::uint8_t* a, const std::uint8_t* b, std::uint32_t* out, std::uint32_t w) {
+        int s = first;
+        for (; s + 8 <= last; s += 8) {
+            std::uint64_t p, q;
+            std::memcpy(&p, a + s, 8);
+            std::memcpy(&q, b + s, 8);
+            if (p != q) mixPixels(a, b, out, w, s, s + 8);
+        }
+        if (s < last) mixPixels(a, b, out, w, s, last);
+    };
+    const auto width = static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t);
+    int above = -1;  // the source row that the previous output row shows unmixed
     for (int y = y0; y < y1; ++y) {
-        std::uint32_t* out = dest + static_cast<std::size_t>(y) * pitch;
+        std::uint32_t* out = dest + static_cast<std::ptrdiff_t>(y) * pitch;
         const int t = v.start[y];
-        const bool two = v.start[y + 1] - t == 2;
-        if (!two && v.source[t] == repeats) {
-            std::memcpy(out + x0, out - pitch + x0, width * sizeof(std::uint32_t));
+        const int top = v.source[t];
+        const std::uint8_t* a = nullptr;
+        if (top == above) {
+            std::memcpy(out + x0, out - pitch + x0, width);
+        } else {
+            a = withCursor(indices, cursor, top, line_);
+            scaleSourceRow(a, colours, out, x0, x1);
+        }
+        if (v.start[y + 1] - t == 1) {
+            above = top;
             continue;
         }
-        const std::uint8_t* a = sourceRow(v.source[t], line_);
-        const std::uint8_t* b = two ? sourceRow(v.source[t + 1], lineB_) : a;
-        const auto w = static_cast<std::uint32_t>(two ? v.weight[t] : 256);
-        const auto colour = [&](int s) { return a[s] == b[s] ? colours[a[s]] : mix(colours[a[s]], colours[b[s]], w); };
-        // The source pixels wholly inside the columns, then the part ones at either end.
-        const int inFirst = (x0 + k - 1) / k, inLast = x1 / k;
-        if (k == 2 || k == 4) {
-            for (int s = inFirst; s < inLast; ++s) {
-                const std::uint32_t c = colour(s);
-                std::uint32_t* o = out + s * k;
-                o[0] = c;
-                o[1] = c;
-                if (k == 4) {
-                    o[2] = c;
-                    o[3] = c;
-                }
-            }
-        } else {
-            for (int s = inFirst; s < inLast; ++s)
-                std::fill_n(out + s * k, k, colour(s));
-        }
-        for (const int s : {x0 / k, inLast}) {
-            if (s * k >= x1 || (s >= inFirst && s < inLast)) continue;
-            const std::uint32_t c = colour(s);
-            for (int x = std::max(s * k, x0), end = std::min(s * k + k, x1); x < end; ++x)
-                out[x] = c;
-        }
-        repeats = two ? -1 : v.source[t];
+        if (!a) a = withCursor(indices, cursor, top, line_);
+        mixIn(a, withCursor(indices, cursor, v.source[t + 1], lineB_), out, static_cast<std::uint32_t>(v.weight[t]));
+        above = -1;
     }
 }
 
@@ -306,9 +380,8 @@ void Scaler::compose(std::uint32_t* dest, int pitch, int y0, int y1) const {
         if (n == 1) {
             std::memcpy(out, row(v.source[t]), static_cast<std::size_t>(targetWidth_) * sizeof(std::uint32_t));
         } else if (n == 2) {
-            blendRow(reinterpret_cast<const std::uint8_t*>(row(v.source[t])),
-                     reinterpret_cast<const std::uint8_t*>(row(v.source[t + 1])), reinterpret_cast<std::uint8_t*>(out),
-                     static_cast<std::size_t>(targetWidth_) * 4, static_cast<unsigned>(v.weight[t]));
+            blendRow(row(v.source[t]), row(v.source[t + 1]), out, static_cast<std::size_t>(targetWidth_),
+                     static_cast<unsigned>(v.weight[t]));
         } else {
             for (int x = 0; x < targetWidth_; ++x)
                 out[x] = average(v, y, [&](int s) { return row(s)[x]; });

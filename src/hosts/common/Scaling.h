@@ -97,6 +97,11 @@ class Scaler {
     // Output columns [x0, x1) of source row `y` into `out`, a whole output row.
     void scaleRow(const std::uint8_t* indices, const std::uint32_t* colours, const CursorOverlay* cursor, int y,
                   std::uint32_t* out, int x0, int x1);
+    // The same from a row of indices.
+    void scaleSourceRow(const std::uint8_t* in, const std::uint32_t* colours, std::uint32_t* out, int x0, int x1) const;
+    // Source row `y`, or a copy in `buffer` with the cursor drawn in where it crosses the row.
+    const std::uint8_t* withCursor(const std::uint8_t* indices, const CursorOverlay* cursor, int y,
+                                   std::vector<std::uint8_t>& buffer) const;
 
     std::vector<std::uint32_t> rows_;  // sourceHeight x targetWidth after the horizontal pass; made on first use
     std::vector<std::uint8_t> line_;   // one source row with the cursor drawn in

@@ -20,3 +20,4 @@ add_link_options(-fexceptions)
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 
 add_subdirectory(src)
+add_subdirectory(bench/scaling)

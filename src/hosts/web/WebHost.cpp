@@ -34,15 +34,25 @@ EM_JS(void, pageConnect, (void* host), {
 EM_JS(int, pageCanvasWidth, (), { return Module.canvasSize.width; });
 EM_JS(int, pageCanvasHeight, (), { return Module.canvasSize.height; });
 
-// A rectangle of an RGBA picture of the canvas's size.
-EM_JS(void, pagePresent, (const void* pixels, int width, int height, int left, int top, int across, int down), {
+// A rectangle of the RGBA picture, which is shown at (x, y) of the canvas. A canvas given a
+// new size is black, so the bars around the picture are never drawn.
+EM_JS(void, pagePresent, (const void* pixels, int canvasWidth, int canvasHeight, int x, int y, int width, int height,
+                          int left, int top, int across, int down), {
     const canvas = Module.canvas;
-    if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
+    if (canvas.width !== canvasWidth || canvas.height !== canvasHeight) {
+        canvas.width = canvasWidth;
+        canvas.height = canvasHeight;
     }
-    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-    Module.context.putImageData(image, 0, 0, left, top, across, down);
+    // The ImageData is a view of the picture in the heap, made again only when it moved or the
+    // heap grew.
+    let image = Module.image;
+    if (!image || image.data.buffer !== HEAPU8.buffer || Module.imageAt !== pixels || image.width !== width ||
+        image.height !== height) {
+        image = Module.image =
+            new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+        Module.imageAt = pixels;
+    }
+    Module.context.putImageData(image, x, y, left, top, across, down);
     if (!Module.presents) Module.firstFrameAt = performance.now();
     Module.presents++;
 });
@@ -317,52 +327,62 @@ void WebHost::showCursor(const CursorOverlay& cursor, bool on) {
 }
 
 bool WebHost::draw(const Screen& screen) {
-    bool whole = stale_;
     const int width = pageCanvasWidth(), height = pageCanvasHeight();
     if (width <= 0 || height <= 0) return false;  // not laid out yet; a resize follows
-    if (width != canvasWidth_ || height != canvasHeight_) {
-        canvasWidth_ = width;
-        canvasHeight_ = height;
-        pixels_.assign(static_cast<std::size_t>(width) * height, rgba({0, 0, 0}));
-        whole = true;
-    }
+    // A new canvas, or one the page says was resized, is put whole; the picture is drawn
+    // again only where it changed, which for a resize that keeps its size is nowhere.
+    bool putAll = stale_ || width != canvasWidth_ || height != canvasHeight_;
+    canvasWidth_ = width;
+    canvasHeight_ = height;
     const IndexedFrame frame = screen.frame();
     const picture::PixelRect area = picture::letterbox(width, height);
+    bool whole = false;
     if (frame.palette != palette_) {
         palette_ = frame.palette;
         for (int i = 0; i < 256; ++i)
             colours_[i] = rgba((*frame.palette)[static_cast<std::size_t>(i)]);
         whole = true;
     }
-    if (scaler_.targetWidth() != area.width || scaler_.targetHeight() != area.height) whole = true;
+    if (scaler_.targetWidth() != area.width || scaler_.targetHeight() != area.height) {
+        pixels_.assign(static_cast<std::size_t>(area.width) * area.height, rgba({0, 0, 0}));
+        whole = true;
+    }
     const std::size_t size = static_cast<std::size_t>(frame.width) * frame.height;
     if (frame.width != shownWidth_ || frame.height != shownHeight_) whole = true;
 
-    // The source rectangle to draw again: all of it, or the rows and columns that changed
-    // since last shown.
-    int y0 = 0, y1 = frame.height, x0 = 0, x1 = frame.width;
-    if (!whole) {
-        y0 = frame.height;
-        y1 = 0;
-        x0 = frame.width;
-        x1 = 0;
+    // The source rectangles to draw again: all of it, or bands of the rows that changed since
+    // last shown, each as wide as its rows' changes. Rows that did not change between two
+    // bands are neither drawn nor put, unless the gap is too small to be worth a second put.
+    struct Band {
+        int y0, y1, x0, x1;
+    };
+    constexpr int MaxBands = 8, SmallGap = 16;
+    Band bands[MaxBands];
+    int count = 0;
+    if (whole) {
+        bands[count++] = {0, frame.height, 0, frame.width};
+    } else {
         for (int y = 0; y < frame.height; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * frame.width;
             const std::uint8_t* now = frame.indices + row;
             const std::uint8_t* before = shown_.data() + row;
             if (sameRow(now, before, static_cast<std::size_t>(frame.width))) continue;
-            y0 = std::min(y0, y);
-            y1 = y + 1;
             int from = 0, to = frame.width;
             while (now[from] == before[from])
                 ++from;
             while (now[to - 1] == before[to - 1])
                 --to;
-            x0 = std::min(x0, from);
-            x1 = std::max(x1, to);
+            if (count > 0 && (y - bands[count - 1].y1 < SmallGap || count == MaxBands)) {
+                Band& band = bands[count - 1];
+                band.y1 = y + 1;
+                band.x0 = std::min(band.x0, from);
+                band.x1 = std::max(band.x1, to);
+            } else {
+                bands[count++] = {y, y + 1, from, to};
+            }
         }
     }
-    shown_.assign(frame.indices, frame.indices + size);
+    if (count > 0) shown_.assign(frame.indices, frame.indices + size);
     shownWidth_ = frame.width;
     shownHeight_ = frame.height;
     stale_ = false;
@@ -370,21 +390,23 @@ bool WebHost::draw(const Screen& screen) {
 
     if (area.width <= 0 || area.height <= 0) return true;
     scaler_.configure(frame.width, frame.height, area.width, area.height);
-    int first = 0, last = area.height - 1, left = 0, right = area.width - 1;
-    if (y1 <= y0) return true;
-    if (!whole) {
-        scaler_.outputRowsFor(y0, y1, first, last);
-        scaler_.outputColumnsFor(x0, x1, left, right);
+    if (count == 0 && !putAll) return true;
+    for (int i = 0; i < count; ++i) {
+        const Band& band = bands[i];
+        int first = 0, last = area.height - 1, left = 0, right = area.width - 1;
+        if (!whole) {
+            scaler_.outputRowsFor(band.y0, band.y1, first, last);
+            scaler_.outputColumnsFor(band.x0, band.x1, left, right);
+        }
+        // Both passes at once: no picture-sized buffer between them to write and read again.
+        scaler_.render(frame.indices, colours_, nullptr, pixels_.data(), area.width, first, last + 1, left, right + 1);
+        if (!putAll)
+            pagePresent(pixels_.data(), width, height, area.x, area.y, area.width, area.height, left, first,
+                        right - left + 1, last - first + 1);
     }
-    // Both passes at once: no picture-sized buffer between them to write and read again.
-    scaler_.render(frame.indices, colours_, nullptr,
-                   pixels_.data() + static_cast<std::ptrdiff_t>(area.y) * width + area.x, width, first, last + 1, left,
-                   right + 1);
-    if (whole) {
-        pagePresent(pixels_.data(), width, height, 0, 0, width, height);
-    } else {
-        pagePresent(pixels_.data(), width, height, area.x + left, area.y + first, right - left + 1, last - first + 1);
-    }
+    if (putAll)
+        pagePresent(pixels_.data(), width, height, area.x, area.y, area.width, area.height, 0, 0, area.width,
+                    area.height);
     lastPresent_ = SteadyClock::now();
     return true;
 }

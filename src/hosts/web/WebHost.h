@@ -68,7 +68,7 @@ class WebHost final : public Host {
 
     // The canvas and what it shows now.
     int canvasWidth_ = 0, canvasHeight_ = 0;
-    std::vector<std::uint32_t> pixels_;  // RGBA bytes, as the canvas takes them
+    std::vector<std::uint32_t> pixels_;  // the picture, without the bars: RGBA bytes, as the canvas takes them
     picture::Scaler scaler_;
     std::uint32_t colours_[256] = {};
     const PaletteTable* palette_ = nullptr;

@@ -318,6 +318,110 @@ TEST_F(ScalerFixture, RenderInOnePassMatchesTheTwoPassesForAnyRowsAndSizes) {
     }
 }
 
+// The scaler's definition, pixel by pixel: each axis mixes at most two source pixels, across
+// first and then down, each mix rounding down byte by byte.
+std::uint32_t mixBytes(std::uint32_t a, std::uint32_t b, int w) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t p = (a >> shift) & 0xFF, q = (b >> shift) & 0xFF;
+        out |= ((p * w + q * (256 - w)) >> 8) << shift;
+    }
+    return out;
+}
+
+std::uint32_t definedPixel(const std::vector<std::uint8_t>& picture, int w, const std::uint32_t* colours,
+                           const CursorOverlay* cursor, const AxisTaps& across, const AxisTaps& down, int x, int y) {
+    const auto source = [&](int sx, int sy) {
+        const bool covered = cursor && sx >= cursor->x && sx < cursor->x + cursor->width && sy >= cursor->y &&
+                             sy < cursor->y + cursor->height;
+        return colours[covered ? cursor->colour : picture[static_cast<std::size_t>(sy) * w + sx]];
+    };
+    const auto row = [&](int sy) {
+        const int t = across.start[x];
+        const std::uint32_t a = source(across.source[t], sy);
+        return across.taps(x) == 1 ? a : mixBytes(a, source(across.source[t + 1], sy), across.weight[t]);
+    };
+    const int t = down.start[y];
+    return down.taps(y) == 1 ? row(down.source[t])
+                             : mixBytes(row(down.source[t]), row(down.source[t + 1]), down.weight[t]);
+}
+
+TEST_F(ScalerFixture, EveryPathGivesThePixelsOfTheDefinitionAtTheHostsSizes) {
+    // Pictures of runs, as screens are: rows that repeat the one above except in a few places,
+    // so that rows are mixed both where they agree and where they differ.
+    std::uint32_t rgb[256];
+    for (std::uint32_t i = 0; i < 256; ++i)
+        rgb[i] = 0xFF000000u | (i * 0x9E3779B1u >> 8);
+    const auto makePicture = [](int w, int h, unsigned seed) {
+        std::vector<std::uint8_t> p(static_cast<std::size_t>(w) * h);
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const bool changes = (seed >> 16) % 7 == 0;
+            p[i] = i >= static_cast<std::size_t>(w) && !changes ? p[i - w] : static_cast<std::uint8_t>(seed >> 24);
+        }
+        return p;
+    };
+    CursorOverlay cursor;
+    cursor.visible = true;
+    cursor.x = 17;
+    cursor.y = 13;
+    cursor.width = 8;
+    cursor.height = 2;
+    cursor.colour = 200;
+    // Output rectangles [x0, x1) x [y0, y1); x1 of 0 for the whole picture.
+    const struct {
+        const char* name;
+        int w, h, tw, th, x0, y0, x1, y1;
+    } cases[] = {
+        {"text in the page", 640, 400, 1280, 960, 0, 0, 0, 0},
+        {"VGA in the page", 320, 200, 1280, 960, 0, 0, 0, 0},
+        {"text in a window of three", 640, 400, 960, 720, 0, 0, 0, 0},
+        {"VGA in a window of three", 320, 200, 960, 720, 0, 0, 0, 0},
+        {"VGA in full HD", 320, 200, 1440, 1080, 0, 0, 0, 0},
+        {"text in full HD", 640, 400, 1440, 1080, 0, 0, 0, 0},
+        {"text at an odd size", 640, 400, 1001, 751, 0, 0, 0, 0},
+        {"VGA three times wide", 320, 200, 960, 600, 0, 0, 0, 0},
+        {"a text row", 640, 400, 1280, 960, 0, 28, 1280, 41},
+        {"a cell cut mid-pixel", 640, 400, 1280, 960, 33, 28, 51, 41},
+        {"a cell four wide cut at both ends", 320, 200, 1280, 960, 67, 30, 95, 63},
+        {"a cell three wide cut at both ends", 320, 200, 960, 720, 52, 46, 79, 58},
+        {"a cell between columns", 640, 400, 1440, 1080, 101, 40, 140, 77},
+        {"one pixel", 320, 200, 1440, 1080, 700, 500, 701, 501},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto picture = makePicture(c.w, c.h, static_cast<unsigned>(c.tw * 7 + c.th));
+        const AxisTaps across = axisTaps(c.w, c.tw), down = axisTaps(c.h, c.th);
+        const int x1 = c.x1 ? c.x1 : c.tw, y1 = c.y1 ? c.y1 : c.th;
+        for (const CursorOverlay* drawn :
+             {static_cast<const CursorOverlay*>(nullptr), static_cast<const CursorOverlay*>(&cursor)}) {
+            Scaler scaler;
+            scaler.configure(c.w, c.h, c.tw, c.th);
+            std::vector<std::uint32_t> out(static_cast<std::size_t>(c.tw) * c.th, 0xDEADBEEF);
+            scaler.render(picture.data(), rgb, drawn, out.data(), c.tw, c.y0, y1, c.x0, x1);
+            // The terminal's two passes, for whole pictures.
+            std::vector<std::uint32_t> passes;
+            if (!c.x1) {
+                scaler.scaleRows(picture.data(), rgb, drawn, 0, c.h);
+                passes.assign(out.size(), 0xDEADBEEF);
+                scaler.compose(passes.data(), c.tw, 0, c.th);
+            }
+            for (int y = 0; y < c.th; ++y) {
+                for (int x = 0; x < c.tw; ++x) {
+                    const bool asked = x >= c.x0 && x < x1 && y >= c.y0 && y < y1;
+                    const std::uint32_t expected =
+                        asked ? definedPixel(picture, c.w, rgb, drawn, across, down, x, y) : 0xDEADBEEF;
+                    const std::size_t i = static_cast<std::size_t>(y) * c.tw + x;
+                    ASSERT_EQ(out[i], expected) << "render, " << x << "," << y << (drawn ? ", with the cursor" : "");
+                    if (!passes.empty()) {
+                        ASSERT_EQ(passes[i], expected) << "two passes, " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ScalerFixture, OutputColumnsForAreTheColumnsThatShowTheSourceColumns) {
     Scaler scaler;
     scaler.configure(320, 200, 1000, 750);
