@@ -1,8 +1,13 @@
 // The floor the window host is measured against: about the least a program can do to show a
-// 320 x 200 picture through SDL's window surface and wait for keys. It links SDL alone and
-// redraws its whole window on every change, as a simple program does.
+// 320 x 200 picture through SDL's window surface and wait for keys. It links SDL alone; it
+// knows what it changed, so it draws and presents only that part, as the game's window does
+// after finding it.
 //
 //   korvane_bench_window_bare                 wait in SDL_WaitEvent; a key changes the picture
+//   korvane_bench_window_bare --blink         the same, with a cursor of the game's size that
+//                                             blinks as the game's does
+//   korvane_bench_window_bare --wake          only wake up as often as the cursor blinks, and
+//                                             do nothing else (no events: end it with a signal)
 //   korvane_bench_window_bare --first-frame   print the time the first frame was shown, end
 //   korvane_bench_window_bare --frames KIND N SERVER_PID
 //                                             change the picture N times (box, text, all) and
@@ -19,9 +24,19 @@
 namespace {
 
 constexpr int Width = 320, Height = 200, MaxSize = 8192;
+// The game's blink: a cursor of one cell's width, toggled every 229 ms.
+constexpr int BlinkMs = 229;
+constexpr int CursorX = 8, CursorY = 23, CursorWidth = 8, CursorHeight = 1;
 std::uint8_t picture[Width * Height];
 std::uint32_t colours[256];
 int columnSource[MaxSize];
+int preparedWidth = 0;  // the surface width colours and columnSource were made for
+
+// A part of the picture, [x0, x1) x [y0, y1).
+struct Area {
+    int x0, y0, x1, y1;
+};
+constexpr Area Whole{0, 0, Width, Height};
 
 double seconds(clockid_t clock) {
     timespec t{};
@@ -34,29 +49,43 @@ double processCpu(pid_t pid) {
     return clock_getcpuclockid(pid, &clock) == 0 ? seconds(clock) : 0;
 }
 
-// Nearest neighbours from the 320 x 200 indices to the whole surface, then shown whole.
-void draw(SDL_Window* window) {
+// Nearest neighbours from the 320 x 200 indices to the part of the surface that shows `area`,
+// then that part presented (the whole window when the area is the whole picture).
+void draw(SDL_Window* window, const Area& area) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || surface->format->BytesPerPixel != 4 || surface->w > MaxSize) return;
-    for (int i = 0; i < 256; ++i)
-        colours[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(i * 37), static_cast<Uint8>(i * 91),
-                                static_cast<Uint8>(i * 53));
-    for (int x = 0; x < surface->w; ++x)
-        columnSource[x] = x * Width / surface->w;
+    if (preparedWidth != surface->w) {
+        for (int i = 0; i < 256; ++i)
+            colours[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(i * 37), static_cast<Uint8>(i * 91),
+                                    static_cast<Uint8>(i * 53));
+        for (int x = 0; x < surface->w; ++x)
+            columnSource[x] = x * Width / surface->w;
+        preparedWidth = surface->w;
+    }
+    // The output pixels whose source is inside the area.
+    const int w = surface->w, h = surface->h;
+    const int left = (area.x0 * w + Width - 1) / Width, right = (area.x1 * w + Width - 1) / Width;
+    const int top = (area.y0 * h + Height - 1) / Height, bottom = (area.y1 * h + Height - 1) / Height;
     SDL_LockSurface(surface);
-    for (int y = 0; y < surface->h; ++y) {
+    for (int y = top; y < bottom; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
                                                      static_cast<std::ptrdiff_t>(y) * surface->pitch);
-        const std::uint8_t* in = picture + (y * Height / surface->h) * Width;
-        for (int x = 0; x < surface->w; ++x)
+        const std::uint8_t* in = picture + (y * Height / h) * Width;
+        for (int x = left; x < right; ++x)
             out[x] = colours[in[columnSource[x]]];
     }
     SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window);
+    if (area.x0 == 0 && area.y0 == 0 && area.x1 == Width && area.y1 == Height) {
+        SDL_UpdateWindowSurface(window);
+    } else {
+        const SDL_Rect rect{left, top, right - left, bottom - top};
+        SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+    }
 }
 
-// The same changes the game's figures are taken for.
-void change(const char* kind, int i) {
+// The same changes the game's figures are taken for, each in the same part of the window as
+// the game's: the part that changed.
+Area change(const char* kind, int i) {
     const auto colour = static_cast<std::uint8_t>(1 + i % 15);
     if (std::strcmp(kind, "box") == 0) {
         const int right = 100 + i % 50;
@@ -64,11 +93,23 @@ void change(const char* kind, int i) {
             picture[10 * Width + x] = picture[100 * Width + x] = colour;
         for (int y = 10; y <= 100; ++y)
             picture[y * Width + 10] = picture[y * Width + right] = colour;
-    } else if (std::strcmp(kind, "text") == 0) {
-        std::memset(picture + 8 * Width, colour, 8 * Width);
-    } else {
-        std::memset(picture, 1 + i % 2, sizeof picture);
+        return {10, 10, right + 1, 101};
     }
+    if (std::strcmp(kind, "text") == 0) {
+        // The game's line: 22 characters of 8 x 16 pixels at row 2 of 640 x 400 text.
+        for (int y = 8; y < 16; ++y)
+            std::memset(picture + y * Width, colour, 88);
+        return {0, 8, 88, 16};
+    }
+    std::memset(picture, 1 + i % 2, sizeof picture);
+    return Whole;
+}
+
+// Shows or hides the cursor in the picture; the part to draw again.
+Area setCursor(bool on) {
+    for (int y = CursorY; y < CursorY + CursorHeight; ++y)
+        std::memset(picture + y * Width + CursorX, on ? 7 : 0, CursorWidth);
+    return {CursorX, CursorY, CursorX + CursorWidth, CursorY + CursorHeight};
 }
 
 }  // namespace
@@ -76,6 +117,8 @@ void change(const char* kind, int i) {
 int main(int argc, char** argv) {
     const bool firstFrame = argc > 1 && std::strcmp(argv[1], "--first-frame") == 0;
     const bool frames = argc > 4 && std::strcmp(argv[1], "--frames") == 0;
+    const bool blink = argc > 1 && std::strcmp(argv[1], "--blink") == 0;
+    const bool wake = argc > 1 && std::strcmp(argv[1], "--wake") == 0;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "korvane_bench_window_bare: %s\n", SDL_GetError());
@@ -93,9 +136,12 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return 1;
     }
-    draw(window);
+    draw(window, Whole);
     if (firstFrame) {
         std::printf("%.6f\n", seconds(CLOCK_MONOTONIC));
+    } else if (wake) {
+        for (;;)
+            SDL_Delay(BlinkMs);
     } else if (frames) {
         const int n = std::atoi(argv[3]);
         const auto server = static_cast<pid_t>(std::atol(argv[4]));
@@ -105,26 +151,40 @@ int main(int argc, char** argv) {
         double cpu = 0;
         const double server0 = processCpu(server);
         for (int i = 0; i < n; ++i) {
-            change(argv[2], i);
+            const Area changed = change(argv[2], i);
             const double before = seconds(CLOCK_PROCESS_CPUTIME_ID);
             while (SDL_PollEvent(&event)) {
             }
-            draw(window);
+            draw(window, changed);
             cpu += seconds(CLOCK_PROCESS_CPUTIME_ID) - before;
         }
         std::printf("%.6f %.6f\n", cpu / n * 1000.0, (processCpu(server) - server0) / n * 1000.0);
     } else {
         SDL_Event event;
         int changes = 0;
-        for (bool open = true; open && SDL_WaitEvent(&event);) {
+        bool cursorOn = blink;
+        Uint64 nextBlink = SDL_GetTicks64() + BlinkMs;
+        for (bool open = true; open;) {
+            int got = 0;
+            if (blink) {
+                const Uint64 now = SDL_GetTicks64();
+                got = SDL_WaitEventTimeout(&event, now >= nextBlink ? 0 : static_cast<int>(nextBlink - now));
+                if (!got && SDL_GetTicks64() >= nextBlink) {
+                    cursorOn = !cursorOn;
+                    draw(window, setCursor(cursorOn));
+                    nextBlink += BlinkMs;
+                }
+                if (!got) continue;
+            } else if (!SDL_WaitEvent(&event)) {
+                break;
+            }
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
                 open = false;
             } else if (event.type == SDL_KEYDOWN) {
-                change("box", changes++);
-                draw(window);
+                draw(window, change("box", changes++));
             } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                draw(window);
+                draw(window, Whole);
             }
         }
     }
