@@ -5,7 +5,10 @@
 //
 //   korvane_bench_window_bare                 wait in SDL_WaitEvent; a key changes the picture
 //   korvane_bench_window_bare --blink         the same, with a cursor of the game's size that
-//                                             blinks as the game's does
+//                                             blinks as the game's does, each blink put to the
+//                                             X server with a plain XPutImage and a flush
+//   korvane_bench_window_bare --blink-sdl     the same blink presented through SDL alone
+//                                             (SDL_UpdateWindowSurfaceRects)
 //   korvane_bench_window_bare --wake          only wake up as often as the cursor blinks, and
 //                                             do nothing else (no events: end it with a signal)
 //   korvane_bench_window_bare --first-frame   print the time the first frame was shown, end
@@ -13,6 +16,10 @@
 //                                             change the picture N times (box, text, all) and
 //                                             print the CPU per frame, its own and the server's
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -49,6 +56,35 @@ double processCpu(pid_t pid) {
     return clock_getcpuclockid(pid, &clock) == 0 ? seconds(clock) : 0;
 }
 
+// The least a program can do to show a small part of its window on X11: one XPutImage of
+// the surface's pixels, sent by a flush, with no answer awaited; and to wait for its next
+// blink: a sleep on the X connection, SDL's queue read only when something came.
+struct X11Put {
+    Display* display = nullptr;
+    Window window = 0;
+    GC gc = nullptr;
+    XImage* image = nullptr;
+};
+X11Put x11Put;
+
+bool attachX11(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* d = info.info.x11.display;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, info.info.x11.window, &attributes) || attributes.depth != 24) return false;
+    x11Put.display = d;
+    x11Put.window = info.info.x11.window;
+    x11Put.gc = XCreateGC(d, x11Put.window, 0, nullptr);
+    x11Put.image =
+        XCreateImage(d, attributes.visual, 24, ZPixmap, 0, static_cast<char*>(surface->pixels),
+                     static_cast<unsigned>(surface->w), static_cast<unsigned>(surface->h), 32, surface->pitch);
+    if (x11Put.image) x11Put.image->byte_order = LSBFirst;
+    return x11Put.gc && x11Put.image;
+}
+
 // Nearest neighbours from the 320 x 200 indices to the part of the surface that shows `area`,
 // then that part presented (the whole window when the area is the whole picture).
 void draw(SDL_Window* window, const Area& area) {
@@ -77,6 +113,10 @@ void draw(SDL_Window* window, const Area& area) {
     SDL_UnlockSurface(surface);
     if (area.x0 == 0 && area.y0 == 0 && area.x1 == Width && area.y1 == Height) {
         SDL_UpdateWindowSurface(window);
+    } else if (x11Put.image && x11Put.image->data == surface->pixels) {
+        // Sent by the flush before the next sleep.
+        XPutImage(x11Put.display, x11Put.window, x11Put.gc, x11Put.image, left, top, left, top,
+                  static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top));
     } else {
         const SDL_Rect rect{left, top, right - left, bottom - top};
         SDL_UpdateWindowSurfaceRects(window, &rect, 1);
@@ -117,7 +157,8 @@ Area setCursor(bool on) {
 int main(int argc, char** argv) {
     const bool firstFrame = argc > 1 && std::strcmp(argv[1], "--first-frame") == 0;
     const bool frames = argc > 4 && std::strcmp(argv[1], "--frames") == 0;
-    const bool blink = argc > 1 && std::strcmp(argv[1], "--blink") == 0;
+    const bool blinkX11 = argc > 1 && std::strcmp(argv[1], "--blink") == 0;
+    const bool blink = blinkX11 || (argc > 1 && std::strcmp(argv[1], "--blink-sdl") == 0);
     const bool wake = argc > 1 && std::strcmp(argv[1], "--wake") == 0;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -160,15 +201,34 @@ int main(int argc, char** argv) {
         }
         std::printf("%.6f %.6f\n", cpu / n * 1000.0, (processCpu(server) - server0) / n * 1000.0);
     } else {
+        if (blinkX11 && !attachX11(window)) {
+            std::fprintf(stderr, "korvane_bench_window_bare: no 24-bit X11 window to put pixels in\n");
+            SDL_DestroyWindow(window);
+            SDL_Quit();
+            return 1;
+        }
         SDL_Event event;
         int changes = 0;
         bool cursorOn = blink;
+        bool quiet = false;  // the last sleep on the X connection brought nothing
         Uint64 nextBlink = SDL_GetTicks64() + BlinkMs;
         for (bool open = true; open;) {
             int got = 0;
             if (blink) {
                 const Uint64 now = SDL_GetTicks64();
-                got = SDL_WaitEventTimeout(&event, now >= nextBlink ? 0 : static_cast<int>(nextBlink - now));
+                const int timeout = now >= nextBlink ? 0 : static_cast<int>(nextBlink - now);
+                if (blinkX11) {
+                    got = quiet ? 0 : SDL_PollEvent(&event);
+                    if (!got) {
+                        Display* d = x11Put.display;
+                        XFlush(d);
+                        pollfd connection{ConnectionNumber(d), POLLIN, 0};
+                        quiet = XEventsQueued(d, QueuedAlready) == 0 && poll(&connection, 1, timeout) == 0;
+                        if (!quiet) continue;  // something came: SDL reads it next time round
+                    }
+                } else {
+                    got = SDL_WaitEventTimeout(&event, timeout);
+                }
                 if (!got && SDL_GetTicks64() >= nextBlink) {
                     cursorOn = !cursorOn;
                     draw(window, setCursor(cursorOn));

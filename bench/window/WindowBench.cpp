@@ -291,8 +291,9 @@ void round(const Setup& s, Figures& f, bool swap) {
     }
 
     // Where the game's cursor blinks, the floor is the bare program blinking one as large as
-    // often; the bare program that only wakes up as often shows what the wake-up alone costs.
-    Program korvane, floor, blinking, wake;
+    // often, each blink one XPutImage; beside it the same blink through SDL alone, and a bare
+    // program that only wakes up as often, which is what the wake-up alone costs.
+    Program korvane, floor, blinking, sdlBlinking, wake;
     if (!floor.start(s, {KORVANE_BARE_BINARY})) return;
     floor.keys("space space");  // a couple of changed frames, as the game draws
     if (!blinking.start(s, {KORVANE_BARE_BINARY, "--blink"})) {
@@ -300,20 +301,27 @@ void round(const Setup& s, Figures& f, bool swap) {
         return;
     }
     blinking.keys("space space");
-    if (!wake.start(s, {KORVANE_BARE_BINARY, "--wake"})) {
+    if (!sdlBlinking.start(s, {KORVANE_BARE_BINARY, "--blink-sdl"})) {
         floor.close(s);
         blinking.close(s);
         return;
     }
-    const std::vector<const Program*> floors = {&floor, &blinking, &wake};
+    sdlBlinking.keys("space space");
+    if (!wake.start(s, {KORVANE_BARE_BINARY, "--wake"})) {
+        floor.close(s);
+        blinking.close(s);
+        sdlBlinking.close(s);
+        return;
+    }
+    const std::vector<const Program*> floors = {&floor, &blinking, &sdlBlinking, &wake};
     if (korvane.start(s, {KORVANE_BINARY, "--display", "window"})) {
-        const std::vector<const Program*> all = {&korvane, &floor, &blinking, &wake};
+        const std::vector<const Program*> all = {&korvane, &floor, &blinking, &sdlBlinking, &wake};
         sleepFor(0.5);
-        {
-            double program = 0, server = 0;
-            alone(s, wake, all, program, server);
-            f.add("wake", false, program * 100.0);
-            f.add("server wake", false, server * 100.0);
+        for (const auto& [name, program] : {std::pair{"wake", &wake}, std::pair{"sdl blink", &sdlBlinking}}) {
+            double cpu = 0, server = 0;
+            alone(s, *program, all, cpu, server);
+            f.add(name, false, cpu * 100.0);
+            f.add(std::string("server ") + name, false, server * 100.0);
         }
         waiting(s, f, "title", korvane, blinking, all, swap, korvane.alive());
         korvane.keys("space");
@@ -359,6 +367,7 @@ void round(const Setup& s, Figures& f, bool swap) {
     if (const long peak = floor.peakMemory(); peak > 0) f.add("peak memory", false, static_cast<double>(peak) / 1024.0);
     floor.close(s);
     blinking.close(s);
+    sdlBlinking.close(s);
     wake.end();
 }
 
@@ -384,7 +393,7 @@ void report(Figures& f, int rounds) {
     line("every pixel (graphics 320 x 200)", f["frame all"], "ms", "%.3f", "");
     line("  X server", f["frame server all"], "ms", "%.3f", "");
     std::printf("CPU while waiting, %% of one core (the program's, then the X server's);\n");
-    std::printf("where the cursor blinks (*), the floor blinks one too, through SDL:\n");
+    std::printf("where the cursor blinks (*), the floor blinks one too, each blink one XPutImage:\n");
     for (const char* state : {"title", "video type", "colour prompt", "players question", "board", "board after a move",
                               "end-of-game question"}) {
         const bool blinks = std::strcmp(state, "title") == 0 || std::strcmp(state, "video type") == 0 ||
@@ -393,11 +402,13 @@ void report(Figures& f, int rounds) {
              blinks ? "<= 0.02 %" : "");
         line("  X server", f[std::string("server ") + state], "%", "%.4f", "");
     }
-    // Every 229 ms with nothing drawn: what a blink costs before anything is shown.
-    const Samples& wake = f["wake"];
-    const Samples& wakeServer = f["server wake"];
-    std::printf("  %-36s %s %%   X server %s %%\n", "a bare wake-up as often, alone",
-                spread(wake.floor, "%.4f").c_str(), spread(wakeServer.floor, "%.4f").c_str());
+    // The bare blink through SDL's own present, and a wake-up as often with nothing drawn:
+    // what a blink costs before anything is shown.
+    for (const auto& [what, name] : {std::pair{"the floor's blink through SDL alone", "sdl blink"},
+                                     std::pair{"a bare wake-up as often, nothing drawn", "wake"}}) {
+        std::printf("  %-36s %s %%   X server %s %%\n", what, spread(f[name].floor, "%.4f").c_str(),
+                    spread(f[std::string("server ") + name].floor, "%.4f").c_str());
+    }
 }
 
 // The last two processors this process may use: one for the programs measured, one for the
