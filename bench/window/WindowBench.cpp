@@ -169,7 +169,7 @@ struct Setup {
     std::string self, display, pin;  // pin: "taskset -c N" for the measured programs
     pid_t server = -1;
     int frames = 300;
-    double waitSeconds = 1.0;
+    double waitSeconds = 2.0;  // nine blinks of the cursor
 };
 
 double timeToFirstFrame(const Setup& s, const std::string& command) {
