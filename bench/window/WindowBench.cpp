@@ -86,7 +86,9 @@ int firstFrameChild() {
     return 0;
 }
 
-// The host's CPU per changed frame, not counting the drawing of the change on the screen.
+// The host's CPU per changed frame, not counting the drawing of the change on the screen: in
+// text mode the screen draws its characters into pixels when the host first asks for them,
+// which is timed apart and printed third.
 int framesChild(const std::string& kind, int frames, pid_t server) {
     auto host = makeWindowHost();
     KeyQueue keys;
@@ -99,7 +101,7 @@ int framesChild(const std::string& kind, int frames, pid_t server) {
         host->wait(keys, screen, host->now());
         sleepFor(0.005);
     }
-    double cpu = 0;
+    double cpu = 0, drawing = 0;
     const double server0 = processCpu(server);
     for (int i = 0; i < frames; ++i) {
         if (text) {
@@ -111,11 +113,15 @@ int framesChild(const std::string& kind, int frames, pid_t server) {
         } else {
             screen.floodFill(160, 100, 1 + i % 2);  // every pixel changes
         }
+        const double drawn = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        (void)screen.frame();
         const double before = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         host->wait(keys, screen, host->now());  // presents the change, then returns
         cpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - before;
+        drawing += before - drawn;
     }
-    std::printf("%.6f %.6f\n", cpu / frames * 1000.0, (processCpu(server) - server0) / frames * 1000.0);
+    std::printf("%.6f %.6f %.6f\n", cpu / frames * 1000.0, (processCpu(server) - server0) / frames * 1000.0,
+                drawing / frames * 1000.0);
     return 0;
 }
 
@@ -163,7 +169,7 @@ struct Setup {
     std::string self, display, pin;  // pin: "taskset -c N" for the measured programs
     pid_t server = -1;
     int frames = 300;
-    double waitSeconds = 1.0;
+    double waitSeconds = 2.0;  // nine blinks of the cursor
 };
 
 double timeToFirstFrame(const Setup& s, const std::string& command) {
@@ -174,11 +180,13 @@ double timeToFirstFrame(const Setup& s, const std::string& command) {
     return out.empty() ? -1 : (std::atof(out.c_str()) - t0) * 1000.0;
 }
 
-// Two figures from a child that prints "host-ms server-ms".
-bool frameCost(const Setup& s, const std::string& command, const std::string& kind, double& cpu, double& server) {
+// The figures of a child that prints "host-ms server-ms [screen-ms]".
+bool frameCost(const Setup& s, const std::string& command, const std::string& kind, double& cpu, double& server,
+               double& screen) {
     const std::string out = xvfb::run(s.pin + " " + command + " --frames " + kind + " " + std::to_string(s.frames) +
                                       " " + std::to_string(s.server) + " 2>/dev/null");
-    return std::sscanf(out.c_str(), "%lf %lf", &cpu, &server) == 2;
+    screen = -1;
+    return std::sscanf(out.c_str(), "%lf %lf %lf", &cpu, &server, &screen) >= 2;
 }
 
 // A program on the private server, driven with xdotool.
@@ -201,7 +209,7 @@ struct Program {
         xvfb::run("xdotool windowfocus --sync " + std::to_string(window) + " key --delay 30 " + names);
         sleepFor(0.4);  // let the screen settle
     }
-    bool alive() const { return kill(pid, 0) == 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+    bool alive() const { return ::kill(pid, 0) == 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
     // The peak resident memory so far in kB, or -1. Not the rusage of wait4: a child started
     // with posix_spawn shares this process's memory until its exec, and the kernel counts this
     // process's peak as the child's.
@@ -214,6 +222,10 @@ struct Program {
             if (std::sscanf(text, "VmHWM: %ld kB", &kb) == 1) break;
         std::fclose(status);
         return kb;
+    }
+    void end() const {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
     void close(const Setup& s) {
         xvfb::closeWindow(s.display, window);
@@ -235,26 +247,29 @@ void idle(const Setup& s, const Program& p, double seconds, double& program, dou
     server = (processCpu(s.server) - server0) / wall;
 }
 
-// The game waiting in `state` for a while, then the bare program waiting as long.
+// One program waiting for a while with every other one stopped, so that the X server's figure
+// is its alone. A stopped program's wake-up costs it a little CPU: let it pass before measuring.
+void alone(const Setup& s, const Program& p, const std::vector<const Program*>& all, double& program, double& server) {
+    for (const Program* other : all)
+        if (other != &p) kill(other->pid, SIGSTOP);
+    sleepFor(0.1);
+    idle(s, p, s.waitSeconds, program, server);
+    for (const Program* other : all)
+        if (other != &p) kill(other->pid, SIGCONT);
+    sleepFor(0.1);
+}
+
+// The game waiting in `state` and the bare program waiting as long, in the order `swap` says.
 void waiting(const Setup& s, Figures& f, const std::string& state, const Program& game, const Program& bare,
-             bool reached) {
+             const std::vector<const Program*>& all, bool swap, bool reached) {
     if (!reached) return;
-    // Each is measured with the other stopped, so that the X server's figure is its alone.
-    // A stopped program's wake-up costs it a little CPU: let it pass before measuring.
-    double program = 0, server = 0;
-    kill(bare.pid, SIGSTOP);
-    sleepFor(0.1);
-    idle(s, game, s.waitSeconds, program, server);
-    kill(bare.pid, SIGCONT);
-    f.add("wait " + state, true, program * 100.0);
-    f.add("server " + state, true, server * 100.0);
-    kill(game.pid, SIGSTOP);
-    sleepFor(0.1);
-    idle(s, bare, s.waitSeconds, program, server);
-    kill(game.pid, SIGCONT);
-    sleepFor(0.1);
-    f.add("wait " + state, false, program * 100.0);
-    f.add("server " + state, false, server * 100.0);
+    for (int k = 0; k < 2; ++k) {
+        const bool isGame = (k == 0) != swap;
+        double program = 0, server = 0;
+        alone(s, isGame ? game : bare, all, program, server);
+        f.add("wait " + state, isGame, program * 100.0);
+        f.add("server " + state, isGame, server * 100.0);
+    }
 }
 
 // One round of every figure; `swap` runs the bare program first.
@@ -267,30 +282,59 @@ void round(const Setup& s, Figures& f, bool swap) {
     for (const char* kind : {"box", "text", "all"}) {
         for (int k = 0; k < 2; ++k) {
             const bool isGame = (k == 0) != swap;
-            double cpu = 0, server = 0;
-            if (!frameCost(s, isGame ? game : bare, kind, cpu, server)) continue;
+            double cpu = 0, server = 0, screen = -1;
+            if (!frameCost(s, isGame ? game : bare, kind, cpu, server, screen)) continue;
             f.add(std::string("frame ") + kind, isGame, cpu);
             f.add(std::string("frame server ") + kind, isGame, server);
+            if (isGame && screen >= 0) f.add(std::string("frame screen ") + kind, true, screen);
         }
     }
 
-    Program korvane, floor;
+    // Where the game's cursor blinks, the floor is the bare program blinking one as large as
+    // often, each blink one XPutImage; beside it the same blink through SDL alone, and a bare
+    // program that only wakes up as often, which is what the wake-up alone costs.
+    Program korvane, floor, blinking, sdlBlinking, wake;
     if (!floor.start(s, {KORVANE_BARE_BINARY})) return;
     floor.keys("space space");  // a couple of changed frames, as the game draws
+    if (!blinking.start(s, {KORVANE_BARE_BINARY, "--blink"})) {
+        floor.close(s);
+        return;
+    }
+    blinking.keys("space space");
+    if (!sdlBlinking.start(s, {KORVANE_BARE_BINARY, "--blink-sdl"})) {
+        floor.close(s);
+        blinking.close(s);
+        return;
+    }
+    sdlBlinking.keys("space space");
+    if (!wake.start(s, {KORVANE_BARE_BINARY, "--wake"})) {
+        floor.close(s);
+        blinking.close(s);
+        sdlBlinking.close(s);
+        return;
+    }
+    const std::vector<const Program*> floors = {&floor, &blinking, &sdlBlinking, &wake};
     if (korvane.start(s, {KORVANE_BINARY, "--display", "window"})) {
+        const std::vector<const Program*> all = {&korvane, &floor, &blinking, &sdlBlinking, &wake};
         sleepFor(0.5);
-        waiting(s, f, "title", korvane, floor, korvane.alive());
+        for (const auto& [name, program] : {std::pair{"wake", &wake}, std::pair{"sdl blink", &sdlBlinking}}) {
+            double cpu = 0, server = 0;
+            alone(s, *program, all, cpu, server);
+            f.add(name, false, cpu * 100.0);
+            f.add(std::string("server ") + name, false, server * 100.0);
+        }
+        waiting(s, f, "title", korvane, blinking, all, swap, korvane.alive());
         korvane.keys("space");
-        waiting(s, f, "video type", korvane, floor, korvane.alive());
+        waiting(s, f, "video type", korvane, blinking, all, swap, korvane.alive());
         korvane.keys("2");
-        waiting(s, f, "colour prompt", korvane, floor, korvane.alive());
+        waiting(s, f, "colour prompt", korvane, blinking, all, swap, korvane.alive());
         korvane.keys("1 2 Return 9 Return");
-        waiting(s, f, "players question", korvane, floor, korvane.alive());
+        waiting(s, f, "players question", korvane, floor, all, swap, korvane.alive());
         korvane.keys("2");
-        waiting(s, f, "board", korvane, floor, korvane.alive());
+        waiting(s, f, "board", korvane, floor, all, swap, korvane.alive());
         korvane.keys("Right Return");
         sleepFor(1.5);  // a refused move shows its message for a second
-        waiting(s, f, "board after a move", korvane, floor, korvane.alive());
+        waiting(s, f, "board after a move", korvane, floor, all, swap, korvane.alive());
         if (const long peak = korvane.peakMemory(); peak > 0)
             f.add("peak memory", true, static_cast<double>(peak) / 1024.0);
         korvane.close(s);
@@ -315,11 +359,16 @@ void round(const Setup& s, Figures& f, bool swap) {
         for (int y = g.y + 270; c.width && y < g.y + 306; ++y)
             for (int x = g.x + 1024; x < g.x + 1184 && x < c.width; ++x)
                 lit += c.at(x, y) != 0;
-        waiting(s, f, "end-of-game question", end, floor, end.alive() && lit > 0);
+        std::vector<const Program*> all = floors;
+        all.push_back(&end);
+        waiting(s, f, "end-of-game question", end, floor, all, swap, end.alive() && lit > 0);
         end.close(s);
     }
     if (const long peak = floor.peakMemory(); peak > 0) f.add("peak memory", false, static_cast<double>(peak) / 1024.0);
     floor.close(s);
+    blinking.close(s);
+    sdlBlinking.close(s);
+    wake.end();
 }
 
 void line(const char* what, const Samples& v, const char* unit, const char* format, const char* target) {
@@ -339,15 +388,26 @@ void report(Figures& f, int rounds) {
     line("  X server", f["frame server box"], "ms", "%.3f", "");
     line("a text row (text 640 x 400)", f["frame text"], "ms", "%.3f", "<= 0.05 ms");
     line("  X server", f["frame server text"], "ms", "%.3f", "");
+    std::printf("  %-36s %s ms\n", "  the screen's own text drawing",
+                spread(f["frame screen text"].game, "%.3f").c_str());
     line("every pixel (graphics 320 x 200)", f["frame all"], "ms", "%.3f", "");
     line("  X server", f["frame server all"], "ms", "%.3f", "");
-    std::printf("CPU while waiting, %% of one core (the program's, then the X server's):\n");
+    std::printf("CPU while waiting, %% of one core (the program's, then the X server's);\n");
+    std::printf("where the cursor blinks (*), the floor blinks one too, each blink one XPutImage:\n");
     for (const char* state : {"title", "video type", "colour prompt", "players question", "board", "board after a move",
                               "end-of-game question"}) {
         const bool blinks = std::strcmp(state, "title") == 0 || std::strcmp(state, "video type") == 0 ||
                             std::strcmp(state, "colour prompt") == 0;
-        line(state, f[std::string("wait ") + state], "%", "%.4f", blinks ? "<= 0.02 %" : "");
+        line((std::string(state) + (blinks ? " *" : "")).c_str(), f[std::string("wait ") + state], "%", "%.4f",
+             blinks ? "<= 0.02 %" : "");
         line("  X server", f[std::string("server ") + state], "%", "%.4f", "");
+    }
+    // The bare blink through SDL's own present, and a wake-up as often with nothing drawn:
+    // what a blink costs before anything is shown.
+    for (const auto& [what, name] : {std::pair{"the floor's blink through SDL alone", "sdl blink"},
+                                     std::pair{"a bare wake-up as often, nothing drawn", "wake"}}) {
+        std::printf("  %-36s %s %%   X server %s %%\n", what, spread(f[name].floor, "%.4f").c_str(),
+                    spread(f[std::string("server ") + name].floor, "%.4f").c_str());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,7 @@ constexpr int IconSizes[] = {16, 32, 48, 64};
 struct SourceArea {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool empty() const { return x1 <= x0 || y1 <= y0; }
+    friend bool operator==(const SourceArea&, const SourceArea&) = default;
     void add(int ax0, int ay0, int ax1, int ay1) {
         if (ax1 <= ax0 || ay1 <= ay0) return;
         if (empty()) {
@@ -67,6 +69,49 @@ struct SourceArea {
         y1 = std::max(y1, ay1);
     }
 };
+
+// The scaled picture's rows [top, bottom] and columns [left, right] that show a source area.
+struct OutputArea {
+    SourceArea source;
+    int frameWidth = 0, frameHeight = 0, scaledWidth = 0, scaledHeight = 0;
+    int top = 0, bottom = -1, left = 0, right = -1;
+};
+
+// The first and the last place where two rows that differ differ, eight bytes at a time: a
+// changed line of text is a few characters of a row 640 wide.
+int firstDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t p, q;
+        std::memcpy(&p, a + i, 8);
+        std::memcpy(&q, b + i, 8);
+        if (p != q) {
+            if constexpr (std::endian::native == std::endian::little)
+                return static_cast<int>(i) + std::countr_zero(p ^ q) / 8;
+            break;
+        }
+    }
+    while (a[i] == b[i])
+        ++i;
+    return static_cast<int>(i);
+}
+
+int lastDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+    std::size_t end = size;
+    for (; end >= 8; end -= 8) {
+        std::uint64_t p, q;
+        std::memcpy(&p, a + end - 8, 8);
+        std::memcpy(&q, b + end - 8, 8);
+        if (p != q) {
+            if constexpr (std::endian::native == std::endian::little)
+                return static_cast<int>(end) - 1 - std::countl_zero(p ^ q) / 8;
+            break;
+        }
+    }
+    while (a[end - 1] == b[end - 1])
+        --end;
+    return static_cast<int>(end) - 1;
+}
 
 bool sameCursor(const CursorOverlay& a, const CursorOverlay& b) {
     return a.visible == b.visible && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
@@ -134,6 +179,8 @@ class WindowHost final : public Host {
                         const SourceArea& area);
     void drawBars(SDL_Surface* target) const;
     void present(SDL_Surface* surface, SDL_Surface* target, bool whole, const SDL_Rect& changed);
+    // Sends what the small presenter put, unless a sleep on the connection is about to.
+    void send();
 
     const WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -141,6 +188,7 @@ class WindowHost final : public Host {
     void* x11Display_ = nullptr;     // set when the window is on X11
     unsigned long x11Window_ = 0;
     window::X11SmallPresenter smallPresenter_;
+    bool unsent_ = false;  // the small presenter put something not yet flushed
     const WallClock clock_;
     SteadyClock::time_point lastPoll_{};
     SteadyClock::time_point lastPresent_{};
@@ -148,6 +196,7 @@ class WindowHost final : public Host {
     bool noticeShown_ = false;
 
     picture::Scaler scaler_;
+    OutputArea lastOutput_;
     picture::PixelRect picture_;  // where the frame is shown in the surface
     std::uint32_t colours_[256] = {};
     const PaletteTable* palette_ = nullptr;
@@ -270,6 +319,7 @@ void WindowHost::pump(KeyQueue& keys, const Screen& screen) {
     const auto at = SteadyClock::now();
     if (at - lastPoll_ >= PollPeriod) pollEvents(keys, screen);
     refresh(screen, true);
+    send();
 }
 
 void WindowHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) {
@@ -281,21 +331,31 @@ void WindowHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks>
         if (eventCame) pollEvents(keys, screen);
         endNoticeWhenDue();
         refresh(screen, false);
-        if (keys.typedCount() != typedBefore) return;
         // A press is looked at only where the program waits for the user.
-        if (!deadline && keys.pressCount() != pressedBefore) return;
+        if (keys.typedCount() != typedBefore || (!deadline && keys.pressCount() != pressedBefore)) {
+            send();
+            return;
+        }
         int timeout = nextChangeIn(screen);
         if (deadline) {
             const int untilDeadline = clock_.millisecondsUntil(*deadline);
-            if (untilDeadline == 0) return;
+            if (untilDeadline == 0) {
+                send();
+                return;
+            }
             timeout = timeout < 0 ? untilDeadline : std::min(timeout, untilDeadline);
         }
-        // A blink or a deadline with nothing else to do sleeps on the X connection itself.
-        if (timeout >= 0 && x11Display_ && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) &&
-            window::x11SleepUntilInput(x11Display_, timeout)) {
-            eventCame = false;
-            continue;
+        // A blink or a deadline with nothing else to do sleeps on the X connection itself,
+        // which also sends what was drawn. SDL's queue is empty after a sleep that brought
+        // nothing (only its pump fills it), so it is asked only after events came.
+        if (timeout >= 0 && x11Display_ && (!eventCame || !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))) {
+            unsent_ = false;
+            if (window::x11SleepUntilInput(x11Display_, timeout)) {
+                eventCame = false;
+                continue;
+            }
         }
+        send();
         SDL_Event event;
         eventCame = (timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout)) != 0;
         if (eventCame) handle(event, keys, screen);
@@ -555,12 +615,7 @@ SourceArea WindowHost::changedArea(const IndexedFrame& frame, const CursorOverla
         const std::uint8_t* now = frame.indices + static_cast<std::size_t>(y) * w;
         const std::uint8_t* before = shown_.data() + static_cast<std::size_t>(y) * w;
         if (std::memcmp(now, before, w) == 0) continue;
-        int x0 = 0, x1 = frame.width;
-        while (now[x0] == before[x0])
-            ++x0;
-        while (now[x1 - 1] == before[x1 - 1])
-            --x1;
-        area.add(x0, y, x1, y + 1);
+        area.add(firstDifference(now, before, w), y, lastDifference(now, before, w) + 1, y + 1);
     }
     return area;
 }
@@ -568,9 +623,15 @@ SourceArea WindowHost::changedArea(const IndexedFrame& frame, const CursorOverla
 SDL_Rect WindowHost::renderArea(const IndexedFrame& frame, const CursorOverlay* cursor, SDL_Surface* target,
                                 const SourceArea& area) {
     if (area.empty()) return {0, 0, 0, 0};
-    int top = 0, bottom = -1, left = 0, right = -1;
-    scaler_.outputRowsFor(area.y0, area.y1, top, bottom);
-    scaler_.outputColumnsFor(area.x0, area.x1, left, right);
+    // A blink asks for the same cells every time: their place in the picture is kept.
+    OutputArea& out = lastOutput_;
+    if (!(out.source == area) || out.frameWidth != frame.width || out.frameHeight != frame.height ||
+        out.scaledWidth != scaler_.targetWidth() || out.scaledHeight != scaler_.targetHeight()) {
+        out = {area, frame.width, frame.height, scaler_.targetWidth(), scaler_.targetHeight(), 0, -1, 0, -1};
+        scaler_.outputRowsFor(area.y0, area.y1, out.top, out.bottom);
+        scaler_.outputColumnsFor(area.x0, area.x1, out.left, out.right);
+    }
+    const int top = out.top, bottom = out.bottom, left = out.left, right = out.right;
     if (bottom < top || right < left) return {0, 0, 0, 0};
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
@@ -603,6 +664,7 @@ void WindowHost::present(SDL_Surface* surface, SDL_Surface* target, bool whole, 
     if (target == surface && smallPresenter_.attached() && changed.w * changed.h <= SmallPresent) {
         smallPresenter_.put(surface->pixels, surface->w, surface->h, surface->pitch, changed.x, changed.y, changed.w,
                             changed.h);
+        unsent_ = true;
         return;
     }
     if (target != surface) {
@@ -610,6 +672,12 @@ void WindowHost::present(SDL_Surface* surface, SDL_Surface* target, bool whole, 
         SDL_BlitSurface(target, &changed, surface, &to);
     }
     SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+}
+
+void WindowHost::send() {
+    if (!unsent_) return;
+    window::x11Flush(x11Display_);
+    unsent_ = false;
 }
 
 }  // namespace

@@ -102,15 +102,23 @@ bool x11WindowExists(void* display, unsigned long window) {
 
 bool x11SleepUntilInput(void* display, int milliseconds) {
     auto* d = static_cast<Display*>(display);
-    if (XEventsQueued(d, QueuedAlready) > 0) return false;  // read already, not yet handled
+    // The flush reads what has come (the socket is then empty), so the queue is asked after it.
     XFlush(d);
+    if (XEventsQueued(d, QueuedAlready) > 0) return false;  // read already, not yet handled
     pollfd connection{ConnectionNumber(d), POLLIN, 0};
     return poll(&connection, 1, milliseconds) == 0;  // a signal or an error: let SDL look
 }
 
+void x11Flush(void* display) { XFlush(static_cast<Display*>(display)); }
+
 X11SmallPresenter::~X11SmallPresenter() { detach(); }
 
 void X11SmallPresenter::detach() {
+    if (auto* image = static_cast<XImage*>(image_)) {
+        image->data = nullptr;  // the pixels are the caller's
+        XDestroyImage(image);
+    }
+    image_ = nullptr;
     if (gc_) XFreeGC(static_cast<Display*>(display_), static_cast<GC>(gc_));
     gc_ = nullptr;
 }
@@ -126,26 +134,29 @@ bool X11SmallPresenter::attach(void* display, unsigned long window) {
         wide = wide || (list[i].depth == 24 && list[i].bits_per_pixel == 32);
     if (list) XFree(list);
     if (!wide) return false;
+    // One pixel for now: put() gives it the caller's pixels and their size each time.
+    XImage* image = XCreateImage(d, attributes.visual, 24, ZPixmap, 0, nullptr, 1, 1, 32, 4);
+    if (!image) return false;
+    // The pixels are in this machine's order; Xlib turns them round for a server of the other.
+    const std::uint32_t one = 1;
+    image->byte_order = *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
     display_ = display;
     window_ = window;
-    visual_ = attributes.visual;
+    image_ = image;
     gc_ = XCreateGC(d, window, 0, nullptr);
+    if (!gc_) detach();
     return gc_ != nullptr;
 }
 
 void X11SmallPresenter::put(void* pixels, int width, int height, int pitch, int x, int y, int w, int h) {
     if (!gc_) return;
-    auto* d = static_cast<Display*>(display_);
-    XImage* image = XCreateImage(d, static_cast<Visual*>(visual_), 24, ZPixmap, 0, static_cast<char*>(pixels),
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, pitch);
-    if (!image) return;
-    // The pixels are in this machine's order; Xlib turns them round for a server of the other.
-    const std::uint32_t one = 1;
-    image->byte_order = *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
-    XPutImage(d, window_, static_cast<GC>(gc_), image, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-    image->data = nullptr;  // the pixels are the caller's
-    XDestroyImage(image);
-    XFlush(d);
+    auto* image = static_cast<XImage*>(image_);
+    image->data = static_cast<char*>(pixels);
+    image->width = width;
+    image->height = height;
+    image->bytes_per_line = pitch;
+    XPutImage(static_cast<Display*>(display_), window_, static_cast<GC>(gc_), image, x, y, x, y,
+              static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
 
 void setX11Icon(void* display, unsigned long window, const std::vector<IconPicture>& pictures) {

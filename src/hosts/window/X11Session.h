@@ -25,14 +25,18 @@ void installX11Handlers(const std::string& display);
 // Whether the window still exists on the server (a round trip; an error is expected).
 bool x11WindowExists(void* display, unsigned long window);
 
-// Sleeps until the server has sent something or `milliseconds` pass, without SDL's event
-// pump, which makes a dozen calls on the connection each time. True when the time passed with
-// nothing to read (nothing for SDL either); false when there is something, or may be.
+// Sends what is waiting in Xlib's buffer, then sleeps until the server has sent something or
+// `milliseconds` pass, without SDL's event pump, which makes a dozen calls on the connection
+// each time. True when the time passed with nothing to read (nothing for SDL either); false
+// when there is something, or may be.
 bool x11SleepUntilInput(void* display, int milliseconds);
 
-// Shows a small part of a picture of 32-bit pixels in the window with a plain XPutImage: the
-// pixels travel in the request, so nothing waits for the server's answer, where SDL's shared
-// memory present waits for a round trip each time (the larger part of a blink's cost).
+// Sends what is waiting in Xlib's buffer.
+void x11Flush(void* display);
+
+// Shows a part of a picture of 32-bit pixels in the window with a plain XPutImage: the pixels
+// travel in the request, so nothing waits for the server's answer, where SDL's shared memory
+// present waits for a round trip each time (the larger part of a blink's cost).
 class X11SmallPresenter {
   public:
     X11SmallPresenter() = default;
@@ -45,14 +49,15 @@ class X11SmallPresenter {
     // Frees what attach() made; call it while the display is still open.
     void detach();
     // Puts [x, x + w) x [y, y + h) of `pixels` (width x height, `pitch` bytes a row) at the
-    // same place in the window, and sends it.
+    // same place in the window. The request waits in Xlib's buffer for the next flush, which
+    // the caller makes (x11Flush, or the flush before a sleep), so that a blink costs one write.
     void put(void* pixels, int width, int height, int pitch, int x, int y, int w, int h);
 
   private:
     void* display_ = nullptr;
     unsigned long window_ = 0;
     void* gc_ = nullptr;
-    void* visual_ = nullptr;
+    void* image_ = nullptr;  // made once and pointed at the caller's pixels for each put
 };
 
 // Sets _NET_WM_ICON from pictures of several sizes, each as ARGB pixels row by row.
