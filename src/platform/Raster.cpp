@@ -131,6 +131,7 @@ void Screen::floodFill(int x, int y, int fillColour, int borderColour) {
         if (onlyFill && !first) continue;
         first = false;
         std::fill(line + left, line + right + 1, fill);
+        markFrameRows(seed.y, seed.y + 1);
         for (int ny : {seed.y - 1, seed.y + 1}) {
             if (ny < 0 || ny >= Height) continue;
             const std::uint8_t* next = &pixels_[ny * Width];

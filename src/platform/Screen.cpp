@@ -29,6 +29,7 @@ void Screen::setMode(ScreenMode mode) {
 void Screen::clear() {
     pixels_.fill(0);
     cells_.fill(Cell{});
+    markFrameRows(0, static_cast<int>(rowVersions_.size()));
     row_ = 1;
     column_ = 1;
     touch();

@@ -3,6 +3,7 @@
 // game reads the board back only through readPixel.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -80,6 +81,9 @@ class Screen {
     std::uint64_t activity() const { return activity_; }
     IndexedFrame frame() const;
     CursorOverlay cursor() const;
+    // The version at which a row of the frame last changed, so that a host looks for changes
+    // only in rows stamped after the version it last showed.
+    std::uint64_t rowVersion(int frameRow) const { return rowVersions_[static_cast<std::size_t>(frameRow)]; }
 
   private:
     struct Cell {
@@ -91,7 +95,19 @@ class Screen {
     bool graphics() const { return mode_ != ScreenMode::Text80; }
     std::uint8_t drawColour(int colour) const;
     void putPixel(int x, int y, std::uint8_t colour);
-    void putPixelUnchecked(int x, int y, std::uint8_t colour) { pixels_[y * Width + x] = colour; }
+    void putPixelUnchecked(int x, int y, std::uint8_t colour) {
+        pixels_[y * Width + x] = colour;
+        markFrameRows(y, y + 1);
+    }
+    // Stamps frame rows [first, last) with the version the change in progress ends with.
+    void markFrameRows(int first, int last) {
+        std::fill(rowVersions_.begin() + first, rowVersions_.begin() + last, version_ + 1);
+    }
+    // The frame rows of text rows [first, last), counted from 0.
+    void markTextRows(int first, int last) {
+        const int height = graphics() ? 8 : 16;
+        markFrameRows(first * height, last * height);
+    }
     void putCharacter(std::uint8_t character);
     void lineEnd();
     void scrollWindow();
@@ -111,6 +127,7 @@ class Screen {
     std::array<std::uint8_t, Width * Height> pixels_{};
     std::array<Cell, 80 * TextRows> cells_{};
     std::uint64_t version_ = 0;
+    std::array<std::uint64_t, 400> rowVersions_{};  // 200 rows in the graphics modes, 400 in text
     mutable std::uint64_t activity_ = 0;
     std::uint64_t scrolls_ = 0;
 

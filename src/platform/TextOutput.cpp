@@ -50,6 +50,7 @@ void Screen::putCharacter(std::uint8_t character) {
     if (column_ > columns_) lineEnd();
     const std::uint8_t colour = drawColour(textColour_);
     cells_[(row_ - 1) * columns_ + column_ - 1] = Cell{character, colour};
+    markTextRows(row_ - 1, row_);
     if (graphics()) {
         // The whole 8 x 8 cell is written: the glyph in the text colour, the rest black.
         const Glyph8x8& glyph = font8x8[character];
@@ -82,6 +83,7 @@ void Screen::scrollWindow() {
     std::fill_n(pixels_.data() + rowBytes * (WindowRows - 1), rowBytes, std::uint8_t{0});
     std::copy(cells_.begin() + columns_, cells_.begin() + columns_ * WindowRows, cells_.begin());
     std::fill_n(cells_.begin() + columns_ * (WindowRows - 1), columns_, Cell{});
+    markTextRows(0, WindowRows);
     ++scrolls_;
 }
 

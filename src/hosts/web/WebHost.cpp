@@ -363,6 +363,8 @@ bool WebHost::draw(const Screen& screen) {
         bands[count++] = {0, frame.height, 0, frame.width};
     } else {
         for (int y = 0; y < frame.height; ++y) {
+            // A row the screen has not touched since it was shown is as it was.
+            if (screen.rowVersion(y) <= shownVersion_) continue;
             const std::size_t row = static_cast<std::size_t>(y) * frame.width;
             const std::uint8_t* now = frame.indices + row;
             const std::uint8_t* before = shown_.data() + row;

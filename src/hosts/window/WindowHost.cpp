@@ -173,7 +173,7 @@ class WindowHost final : public Host {
     void placePicture(const IndexedFrame& frame, const SDL_Surface* target, bool& whole);
     // The cursor's cells where it is and where it was, and with them what changed since shown.
     SourceArea cursorArea(const IndexedFrame& frame, const CursorOverlay& cursor) const;
-    SourceArea changedArea(const IndexedFrame& frame, const CursorOverlay& cursor) const;
+    SourceArea changedArea(const Screen& screen, const IndexedFrame& frame, const CursorOverlay& cursor) const;
     void remember(const IndexedFrame& frame, const SourceArea& area);
     SDL_Rect renderArea(const IndexedFrame& frame, const CursorOverlay* cursor, SDL_Surface* target,
                         const SourceArea& area);
@@ -543,7 +543,8 @@ void WindowHost::draw(const Screen& screen, const CursorOverlay& cursor, bool cu
     placePicture(frame, target, whole);
     SourceArea area{0, 0, frame.width, frame.height};
     // A blink, or a cursor that moved over an unchanged picture, touches the cursor's cells only.
-    if (!whole) area = screen.version() == shownVersion_ ? cursorArea(frame, cursor) : changedArea(frame, cursor);
+    if (!whole)
+        area = screen.version() == shownVersion_ ? cursorArea(frame, cursor) : changedArea(screen, frame, cursor);
     remember(frame, whole ? SourceArea{0, 0, frame.width, frame.height} : area);
 
     if (whole) drawBars(target);
@@ -608,10 +609,12 @@ SourceArea WindowHost::cursorArea(const IndexedFrame& frame, const CursorOverlay
     return area;
 }
 
-SourceArea WindowHost::changedArea(const IndexedFrame& frame, const CursorOverlay& cursor) const {
+SourceArea WindowHost::changedArea(const Screen& screen, const IndexedFrame& frame, const CursorOverlay& cursor) const {
     SourceArea area = cursorArea(frame, cursor);
     const auto w = static_cast<std::size_t>(frame.width);
     for (int y = 0; y < frame.height; ++y) {
+        // A row the screen has not touched since it was shown is as it was: no need to compare.
+        if (screen.rowVersion(y) <= shownVersion_) continue;
         const std::uint8_t* now = frame.indices + static_cast<std::size_t>(y) * w;
         const std::uint8_t* before = shown_.data() + static_cast<std::size_t>(y) * w;
         if (std::memcmp(now, before, w) == 0) continue;
