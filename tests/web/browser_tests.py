@@ -560,8 +560,9 @@ class PageBehaviour(PageTestCase):
         for n, (at, on, _) in enumerate(changes):
             with self.subTest(change=n):
                 self.assertEqual(on, n % 2 == 0, "shown and hidden in turn, shown first")
-                # Timers come late on a loaded machine, never early; late ones do not add up.
-                self.assertGreaterEqual(at - start, n * half_period - 2)
+                # Timers come late on a loaded machine, and early only by the page's 2.3 ms
+                # allowance for a coarse clock; late ones do not add up.
+                self.assertGreaterEqual(at - start, n * half_period - 3)
                 self.assertLess(at - start, n * half_period + 100)
 
         # Where and in what colour: the typed "9" is in the text colour, in the cell before.
