@@ -12,14 +12,17 @@ busiest threads, its context switches a second, and the GPU process's CPU.
   bench/web/blinks NAME...   only those ways (and the two floors)
 """
 
+import base64
 import functools
 import http.server
 import os
 import shutil
 import sys
 import tempfile
+import struct
 import threading
 import time
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -46,6 +49,21 @@ SCRIPT
 CANVAS = '<canvas id="c"></canvas>'
 DIV = '<div id="d"></div>'
 ONE_PIXEL = '<canvas id="k" width="1" height="1" style="position: absolute; left: 100px; top: 100px; width: 16px; height: 5px"></canvas>'
+
+
+def animated_png():
+    """A one-pixel PNG of two frames, grey and clear, each shown for 229 ms."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    def frame_control(sequence):
+        return struct.pack(">IIIIIHHBB", sequence, 1, 1, 0, 0, 229, 1000, 0, 0)
+
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)) +
+           chunk(b"acTL", struct.pack(">II", 2, 0)) + chunk(b"fcTL", frame_control(0)) +
+           chunk(b"IDAT", zlib.compress(b"\x00\xaa\xaa\xaa\xff")) + chunk(b"fcTL", frame_control(1)) +
+           chunk(b"fdAT", struct.pack(">I", 2) + zlib.compress(b"\x00\x00\x00\x00\x00")) + chunk(b"IEND", b""))
+    return "data:image/png;base64," + base64.b64encode(png).decode()
 
 
 def toggle(body):
@@ -75,6 +93,8 @@ WAYS = {
                     CANVAS + DIV, ""),
     "css-visibility": ("@keyframes b { 50% { visibility: hidden; } } #d { animation: b 458ms steps(1) infinite; }",
                        CANVAS + DIV, ""),
+    "animated-png": ("#i { position: absolute; left: 100px; top: 100px; width: 16px; height: 5px; }",
+                     CANVAS + f'<img id="i" src="{animated_png()}">', ""),
     "offscreen": ("", CANVAS + ONE_PIXEL, OFFSCREEN),
     "offscreen-in-worker": ("", CANVAS + ONE_PIXEL, WORKER),
     "offscreen-element-hidden": ("", CANVAS + ONE_PIXEL, OFFSCREEN.replace(
