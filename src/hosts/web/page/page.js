@@ -1,6 +1,7 @@
-// The page around the game: the canvas's size in device pixels, pointer presses, the touch
-// keys, the fullscreen and screenshot buttons, the end-of-program page and the offline
-// worker. The game itself is korvane.js with korvane.wasm; its host lives in WebHost.cpp.
+// The page around the game: the canvas's size in device pixels, the blinking cursor, pointer
+// presses, the touch keys, the fullscreen and screenshot buttons, the end-of-program page and
+// the offline worker. The game itself is korvane.js with korvane.wasm; its host lives in
+// WebHost.cpp.
 'use strict';
 (function () {
   const canvas = document.getElementById('screen');
