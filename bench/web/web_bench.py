@@ -5,7 +5,8 @@
   first      navigation start -> the title's first frame on the canvas, beside an empty page
              that draws one canvas frame, measured in the same run (median of N loads)
   idle       CPU of the page's renderer process while the program waits 10 s for a key, at
-             the title, at the colour prompt (blinking cursor) and at the board
+             the title, at the colour prompt (blinking cursor) and at the board, each in a
+             browser of its own; beside them empty pages, still and with a blink done three ways
   frame      main-thread time of a changed frame at 1280 x 960 device pixels: from the key's
              wake-up to the program's next sleep, for cursor moves, passes, and whole frames
 
@@ -31,6 +32,7 @@ from selenium.webdriver.common.keys import Keys
 SITE = os.environ["KORVANE_SITE"]
 LOADS = int(os.environ.get("KORVANE_BENCH_LOADS", "15"))
 IDLE_SECONDS = float(os.environ.get("KORVANE_BENCH_IDLE_SECONDS", "10"))
+SETTLE_SECONDS = 4  # after a load, before an idle figure: compiling and caching end first
 
 TRANSFER_FLOOR_KB = 150
 FIRST_FRAME_FLOOR_MS = 150
@@ -63,6 +65,17 @@ setInterval(() => { d.style.visibility = d.style.visibility === 'hidden' ? 'visi
 BLINK_CSS = """<style>@keyframes blink { 50% { opacity: 0; } } #d { animation: blink 458ms steps(1) infinite;
 will-change: opacity; }</style><div id="d" style="position: absolute; left: 100px; top: 100px; width: 16px;
 height: 5px; background: #aaa"></div></body>"""
+
+
+# The cheapest blink we found: a one-pixel canvas stretched over the cells and drawn through an
+# OffscreenCanvas by a timer, so that a blink is that canvas's own frame and not the page's.
+BLINK_OFFSCREEN = """<canvas id="k" width="1" height="1" style="position: absolute; left: 100px; top: 100px;
+width: 16px; height: 5px"></canvas><script>
+const k = document.getElementById('k').transferControlToOffscreen().getContext('2d');
+k.fillStyle = '#aaa';
+let on = false;
+setInterval(() => { on = !on; if (on) k.fillRect(0, 0, 1, 1); else k.clearRect(0, 0, 1, 1); }, 229);
+</script></body>"""
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -118,8 +131,8 @@ def type_key(driver, key):
     wait_until(driver, f"return window.Module && Module.waiting === 1 && Module.idleWaits > {before}")
 
 
-def renderer_pids(browser_pid):
-    """The renderer processes under the browser started by chromedriver."""
+def renderer_pids(browser_pid, kind=b"--type=renderer"):
+    """The renderer (or other) processes under the browser started by chromedriver."""
     pids = []
     for name in os.listdir("/proc"):
         if not name.isdigit():
@@ -129,7 +142,7 @@ def renderer_pids(browser_pid):
                 command = f.read()  # forked children rewrite it into one line
         except OSError:
             continue
-        if b"--type=renderer" in command:
+        if kind in command:
             if is_descendant(int(name), browser_pid):
                 pids.append(int(name))
     return pids
@@ -148,9 +161,16 @@ def is_descendant(pid, ancestor):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """The process's CPU time, summed over its threads in nanoseconds (schedstat), as the
+    clock ticks of /proc/PID/stat are a tenth of a per cent of 10 s."""
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass  # a thread that ended
+    return total / 1e9
 
 
 def page_renderer(driver, chromedriver_pid):
@@ -161,10 +181,16 @@ def page_renderer(driver, chromedriver_pid):
     return max(candidates, key=lambda pid: cpu_seconds(pid) - before[pid])
 
 
-def idle_percent(pid, seconds):
-    start, t0 = cpu_seconds(pid), time.monotonic()
+def idle_percent(pid, seconds, driver):
+    """The renderer's CPU over the seconds, and beside it the GPU process's, where the browser
+    composes the frames (so that work moved out of the renderer shows)."""
+    gpu = renderer_pids(driver.service.process.pid, b"--type=gpu-process")
+    pids = [pid] + gpu[:1]
+    start, t0 = [cpu_seconds(p) for p in pids], time.monotonic()
     time.sleep(seconds)
-    return 100.0 * (cpu_seconds(pid) - start) / (time.monotonic() - t0)
+    wall = time.monotonic() - t0
+    spent = [100.0 * (cpu_seconds(p) - s) / wall for p, s in zip(pids, start)]
+    return spent[0], (f"; the GPU process {spent[1]:.3f} %" if gpu else "")
 
 
 def verdict(ok):
@@ -178,7 +204,7 @@ def main():
         os.makedirs(os.path.join(folder, "empty"))
         with open(os.path.join(folder, "empty", "index.html"), "w") as f:
             f.write(EMPTY_PAGE)
-        for page, blink in [("blink", BLINK), ("blink-css", BLINK_CSS)]:
+        for page, blink in [("blink", BLINK), ("blink-css", BLINK_CSS), ("blink-offscreen", BLINK_OFFSCREEN)]:
             os.makedirs(os.path.join(folder, page))
             with open(os.path.join(folder, page, "index.html"), "w") as f:
                 f.write(EMPTY_PAGE.replace("</body>", blink))
@@ -197,7 +223,6 @@ def main():
               f"{verdict(ok)})")
 
         driver = start_browser()
-        chromedriver_pid = driver.service.process.pid
         try:
             game, empty = [], []
             for _ in range(LOADS):
@@ -210,29 +235,48 @@ def main():
                   f"(min {min(game):.1f}, max {max(game):.1f}); an empty one-canvas page {e:.1f} ms "
                   f"(min {min(empty):.1f}, max {max(empty):.1f}) (floor {FIRST_FRAME_FLOOR_MS} ms: "
                   f"{verdict(g <= FIRST_FRAME_FLOOR_MS)})")
+        finally:
+            driver.quit()
 
-            for page, what in [("empty", "an empty one-canvas page"),
-                               ("blink", "an empty page with one 16 x 5 element blinking as the cursor does"),
-                               ("blink-css", "the same blink as a CSS opacity animation, no timer")]:
+        # Each idle figure in a browser of its own: a renderer that has run other pages before
+        # keeps collecting their garbage for a while, which an idle page would be charged for.
+        for page, what in [("empty", "an empty one-canvas page"),
+                           ("blink", "an empty page with one 16 x 5 element blinking as the cursor did"),
+                           ("blink-css", "the same blink as a CSS opacity animation, no timer"),
+                           ("blink-offscreen", "the cheapest blink we found: an OffscreenCanvas by a timer")]:
+            driver = start_browser()
+            try:
                 driver.get(origin + f"/{page}/")
                 wait_until(driver, "return window.firstFrameAt")
-                pid = page_renderer(driver, chromedriver_pid)
-                print(f"idle, {what}: {idle_percent(pid, IDLE_SECONDS):.3f} % of a core (for comparison)")
-            driver.get(origin + "/site/?clock=12:00:00.00")
-            wait_until(driver, "return window.Module && Module.waiting === 1")
-            pid = page_renderer(driver, chromedriver_pid)
-            wait_until(driver, "return window.Module && Module.waiting === 1")
-            time.sleep(3)  # the page's loading work (the worker's caching, compiling) ends first
-            places = [("title", []), ("colour prompt", [" ", "2"]), ("board", ["9", Keys.ENTER, "1", "2",
-                                                                                   Keys.ENTER, "2"])]
-            for place, keys in places:
+                time.sleep(SETTLE_SECONDS)
+                pid = page_renderer(driver, driver.service.process.pid)
+                percent, gpu = idle_percent(pid, IDLE_SECONDS, driver)
+                print(f"idle, {what}: {percent:.3f} % of a core{gpu} (for comparison)")
+            finally:
+                driver.quit()
+        places = [("title", []), ("colour prompt", [" ", "2"]),
+                  ("board", [" ", "2", "9", Keys.ENTER, "1", "2", Keys.ENTER, "2"])]
+        for place, keys in places:
+            driver = start_browser()
+            try:
+                driver.get(origin + "/site/?clock=12:00:00.00")
+                wait_until(driver, "return window.Module && Module.waiting === 1")
                 for key in keys:
                     type_key(driver, key)
-                time.sleep(0.5)
-                percent = idle_percent(pid, IDLE_SECONDS)
-                print(f"idle at the {place}: {percent:.3f} % of a core over {IDLE_SECONDS:.0f} s "
+                time.sleep(SETTLE_SECONDS)  # the page's loading work (the worker's caching, compiling) ends first
+                pid = page_renderer(driver, driver.service.process.pid)
+                percent, gpu = idle_percent(pid, IDLE_SECONDS, driver)
+                print(f"idle at the {place}: {percent:.3f} % of a core over {IDLE_SECONDS:.0f} s{gpu} "
                       f"(floor {IDLE_FLOOR_PERCENT} %: {verdict(percent <= IDLE_FLOOR_PERCENT)})")
+            finally:
+                driver.quit()
 
+        driver = start_browser()
+        try:
+            driver.get(origin + "/site/?clock=12:00:00.00")
+            wait_until(driver, "return window.Module && Module.waiting === 1")
+            for key in [" ", "2", "9", Keys.ENTER, "1", "2", Keys.ENTER, "2"]:
+                type_key(driver, key)
             size = driver.execute_script("return [Module.canvas.width, Module.canvas.height]")
             print(f"frames on a canvas of {size[0]} x {size[1]} device pixels (the picture 1280 x 960):")
             for what, keys in [("cursor moves", [Keys.ARROW_RIGHT, Keys.ARROW_LEFT] * 20),

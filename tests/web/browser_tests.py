@@ -540,6 +540,56 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(self.driver.execute_script("return Module.presents"), before,
                          "the board was drawn again while nothing changed")
 
+    def test_cursor_at_its_cell_in_the_text_colour_restarting_with_each_key(self):
+        """The colour prompt's typing cursor: exactly over its cell's scan lines, in the colour
+        of the typed text, shown at once by a key and toggled every 229 ms from there."""
+        half_period = 229
+        tokens = ["Space", '"2"', '"9"']
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, tokens[:-1])
+        time.sleep(0.3)  # a blink or so before the key, so that the key restarts a running blink
+        typed_at = self.driver.execute_script("return performance.now()")
+        type_tokens(self.driver, tokens[-1:])
+        time.sleep(6 * half_period / 1000 + 0.1)
+        log = self.driver.execute_script("return Module.cursorLog.slice()")
+        restarts = [i for i, (at, on, restart) in enumerate(log) if restart and at >= typed_at]
+        self.assertEqual(len(restarts), 1, f"one restart by the key: {log}")
+        start = log[restarts[0]][0]
+        changes = log[restarts[0]:]
+        self.assertGreaterEqual(len(changes), 6, f"the blinks after the key: {changes}")
+        for n, (at, on, _) in enumerate(changes):
+            with self.subTest(change=n):
+                self.assertEqual(on, n % 2 == 0, "shown and hidden in turn, shown first")
+                # Timers come late on a loaded machine, and early only by the page's 2.3 ms
+                # allowance for a coarse clock; late ones do not add up.
+                self.assertGreaterEqual(at - start, n * half_period - 3)
+                self.assertLess(at - start, n * half_period + 100)
+
+        # Where and in what colour: the typed "9" is in the text colour, in the cell before.
+        _, _, rows, palette = decode_png(read_file(headless_shot(tokens, "cursor-colour")))
+        cursor = self.driver.execute_script("return Module.cursor")
+        x, y, width, height = cursor["x"], cursor["y"], cursor["width"], cursor["height"]
+        self.assertEqual((width, height), (8, 1), "an underline of a graphics cell")
+        background = rows[y][x]
+        glyph = [i for row in rows[y - 7:y + 1] for i in row[x - width:x] if i != background]
+        self.assertTrue(glyph, "the typed digit is left of the cursor")
+        text_colour = palette[max(set(glyph), key=glyph.count)]
+        seen = set()
+        for _ in range(20):
+            picture, _, _ = page_picture(self.driver)
+            cells = {picture[cy][cx][:3] for cy in range(y, y + height) for cx in range(x, x + width)}
+            self.assertEqual(len(cells), 1, f"the cursor covers its cells, all of them: {cells}")
+            shown = cells.pop()
+            self.assertIn(shown, [text_colour, palette[background]])
+            # Around it, the screen as the headless host has it.
+            for cx, cy in [(x - 1, y), (x + width, y), (x, y - 1), (x + width - 1, y + height)]:
+                self.assertEqual(picture[cy][cx][:3], palette[rows[cy][cx]], f"({cx}, {cy}) beside the cursor")
+            seen.add(shown)
+            if len(seen) == 2:
+                break
+            time.sleep(0.07)
+        self.assertEqual(seen, {text_colour, palette[background]}, "the cursor both shown and hidden")
+
     def test_end_page_after_q_and_start_again(self):
         open_page(self.driver, self.site)
         type_tokens(self.driver, SETUP_VGA_TWO)

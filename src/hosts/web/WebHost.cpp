@@ -21,8 +21,6 @@ using std::chrono::milliseconds;
 
 // A busy program is shown at most this often, and gives the browser its turn as often.
 constexpr auto FramePeriod = milliseconds(16);
-// The adapters toggled the cursor every 16 frames of their 70 Hz picture.
-constexpr auto BlinkPeriod = milliseconds(229);
 
 // clang-format off
 // The page (page.js) keeps the canvas's device-pixel size in Module.canvasSize.
@@ -63,26 +61,10 @@ EM_JS(void, pageShows, (int width, int height, int cursorX, int cursorY, int cur
     Module.cursor = cursorWidth > 0 ? {x: cursorX, y: cursorY, width: cursorWidth, height: cursorHeight} : null;
 });
 
-// The blinking cursor is an element over the canvas, at a place in the canvas's device
-// pixels: a blink then costs the browser a few pixels, not the whole canvas drawn again.
-EM_JS(void, pageCursor, (int shown, int left, int top, int width, int height, int rgb), {
-    const style = Module.cursorElement.style;
-    if (!shown) {
-        style.visibility = 'hidden';
-        return;
-    }
-    const box = Module.canvas.getBoundingClientRect();
-    const toCss = box.width / Module.canvas.width;
-    const place = [left * toCss, top * toCss, width * toCss, height * toCss, rgb].join();
-    if (place !== Module.cursorPlace) {
-        Module.cursorPlace = place;
-        style.left = left * toCss + 'px';
-        style.top = top * toCss + 'px';
-        style.width = width * toCss + 'px';
-        style.height = height * toCss + 'px';
-        style.background = '#' + (rgb | 0x1000000).toString(16).slice(1);
-    }
-    style.visibility = 'visible';
+// The cursor, at a place in the canvas's device pixels: the page shows it over the canvas and
+// blinks it by itself, from the moment `restart` is set; the program does not wake for blinks.
+EM_JS(void, pageCursor, (int shown, int left, int top, int width, int height, int rgb, int blinks, int restart), {
+    Module.showCursor(shown !== 0, left, top, width, height, rgb, blinks !== 0, restart !== 0);
 });
 
 // What the program waits for: 0 nothing (it runs), 1 a key (an idle point), 2 a pause's end.
@@ -228,11 +210,10 @@ void WebHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> de
             virtualTicks_ += 1;
             break;
         }
-        int timeout = nextBlinkIn(screen);
+        int timeout = -1;
         if (deadline) {
-            const int untilDeadline = millisecondsUntil(*deadline);
-            if (untilDeadline == 0) break;
-            timeout = timeout < 0 ? untilDeadline : std::min(timeout, untilDeadline);
+            timeout = millisecondsUntil(*deadline);
+            if (timeout == 0) break;
         }
         pageSleep(timeout);
         lastYield_ = SteadyClock::now();
@@ -274,20 +255,6 @@ void WebHost::saveScreenshot() {
     pageSaveScreenshot(screenshot_.data(), frame.width, frame.height);
 }
 
-bool WebHost::cursorShown(const CursorOverlay& cursor, SteadyClock::time_point at) const {
-    if (!cursor.visible) return false;
-    if (!cursor.blinks) return true;
-    return ((at - blinkStart_) / BlinkPeriod) % 2 == 0;
-}
-
-int WebHost::nextBlinkIn(const Screen& screen) const {
-    const CursorOverlay cursor = screen.cursor();
-    if (!cursor.visible || !cursor.blinks) return -1;
-    const auto since = SteadyClock::now() - blinkStart_;
-    const auto next = (since / BlinkPeriod + 1) * BlinkPeriod;
-    return static_cast<int>(std::chrono::ceil<milliseconds>(next - since).count());
-}
-
 void WebHost::refresh(const Screen& screen, bool busy) {
     const auto at = SteadyClock::now();
     const CursorOverlay cursor = screen.cursor();
@@ -299,20 +266,18 @@ void WebHost::refresh(const Screen& screen, bool busy) {
         if (!draw(screen)) return;
         drawn = true;
     }
-    // A cursor that moved or a picture that changed shows the cursor at once, as typing does.
-    if (changed || moved) blinkStart_ = at;
-    const bool on = cursorShown(cursor, at);
-    if (drawn || moved)
-        pageShows(shownWidth_, shownHeight_, cursor.x, cursor.y, cursor.visible ? cursor.width : 0, cursor.height);
-    if (drawn || moved || on != shownCursorOn_) showCursor(cursor, on);
+    if (!drawn && !moved) return;
+    pageShows(shownWidth_, shownHeight_, cursor.x, cursor.y, cursor.visible ? cursor.width : 0, cursor.height);
+    // A cursor that moved or a picture that changed shows the cursor at once, as typing does;
+    // a canvas drawn again only for its new size keeps the blink's phase.
+    showCursor(cursor, changed || moved);
 }
 
-void WebHost::showCursor(const CursorOverlay& cursor, bool on) {
+void WebHost::showCursor(const CursorOverlay& cursor, bool restart) {
     shownCursor_ = cursor;
-    shownCursorOn_ = on;
     const picture::PixelRect area = picture::letterbox(canvasWidth_, canvasHeight_);
-    if (!on || shownWidth_ <= 0 || shownHeight_ <= 0 || area.width <= 0) {
-        pageCursor(0, 0, 0, 0, 0, 0);
+    if (!cursor.visible || shownWidth_ <= 0 || shownHeight_ <= 0 || area.width <= 0) {
+        pageCursor(0, 0, 0, 0, 0, 0, 0, 0);
         return;
     }
     // The output pixels that show the cursor's frame pixels, at least one each way.
@@ -323,7 +288,8 @@ void WebHost::showCursor(const CursorOverlay& cursor, bool on) {
     const int right = std::max(left + 1, edge(cursor.x + cursor.width, area.width, shownWidth_));
     const int bottom = std::max(top + 1, edge(cursor.y + cursor.height, area.height, shownHeight_));
     const Rgb c = (*palette_)[cursor.colour];
-    pageCursor(1, area.x + left, area.y + top, right - left, bottom - top, c.r << 16 | c.g << 8 | c.b);
+    pageCursor(1, area.x + left, area.y + top, right - left, bottom - top, c.r << 16 | c.g << 8 | c.b, cursor.blinks,
+               restart);
 }
 
 bool WebHost::draw(const Screen& screen) {

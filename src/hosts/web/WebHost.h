@@ -1,6 +1,6 @@
 // The web page's host: draws the emulated screen on the page's canvas, takes keys and
 // pointer presses from the page, and while the program waits lets the browser sleep until a
-// key, a press, a resize, a blink of the cursor or a deadline (Asyncify awaits a promise).
+// key, a press, a resize or a deadline (Asyncify awaits a promise); the page blinks the cursor.
 #pragma once
 
 #include <chrono>
@@ -45,14 +45,12 @@ class WebHost final : public Host {
     void attach(KeyQueue& keys, const Screen& screen);
     // Shows what changed; `busy` holds a changed screen back until a frame is due.
     void refresh(const Screen& screen, bool busy);
-    bool cursorShown(const CursorOverlay& cursor, SteadyClock::time_point at) const;
-    // Milliseconds until the blinking cursor next changes, or -1 when it does not blink.
-    int nextBlinkIn(const Screen& screen) const;
     // Milliseconds until the clock shows the tick; 0 once it does.
     int millisecondsUntil(Ticks tick);
     // Draws what changed on the canvas; false when the canvas has no size yet.
     bool draw(const Screen& screen);
-    void showCursor(const CursorOverlay& cursor, bool on);
+    // Tells the page where the cursor is; `restart` starts its blink again from shown.
+    void showCursor(const CursorOverlay& cursor, bool restart);
 
     const std::optional<double> virtualStart_;
     double virtualTicks_ = 0;
@@ -75,8 +73,6 @@ class WebHost final : public Host {
     bool stale_ = true;  // the whole canvas must be drawn again
     std::uint64_t shownVersion_ = ~std::uint64_t{0};
     CursorOverlay shownCursor_{};
-    bool shownCursorOn_ = false;
-    SteadyClock::time_point blinkStart_{};
     std::vector<std::uint8_t> shown_;  // the indices last drawn, to find the rows that changed
     int shownWidth_ = 0, shownHeight_ = 0;
     std::vector<std::uint32_t> screenshot_;

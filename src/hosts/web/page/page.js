@@ -1,6 +1,7 @@
-// The page around the game: the canvas's size in device pixels, pointer presses, the touch
-// keys, the fullscreen and screenshot buttons, the end-of-program page and the offline
-// worker. The game itself is korvane.js with korvane.wasm; its host lives in WebHost.cpp.
+// The page around the game: the canvas's size in device pixels, the blinking cursor, pointer
+// presses, the touch keys, the fullscreen and screenshot buttons, the end-of-program page and
+// the offline worker. The game itself is korvane.js with korvane.wasm; its host lives in
+// WebHost.cpp.
 'use strict';
 (function () {
   const canvas = document.getElementById('screen');
@@ -21,21 +22,97 @@
     return;
   }
 
+  const cursor = blinkingCursor(document.getElementById('cursor'));
   const Module = {
     canvas: canvas,
-    cursorElement: document.getElementById('cursor'),
+    showCursor: cursor.show,
+    cursorLog: cursor.log,
     canvasSize: {width: 0, height: 0},
     host: 0,
     print: function () {},
     printErr: function (text) { console.error(text); },
-    fault: function (text) { say(text, false); },
+    fault: function (text) {
+      cursor.show(false);
+      say(text, false);
+    },
     ended: function (status) {
+      cursor.show(false);
       document.documentElement.dataset.ended = String(status);
       say('The game has ended.', true);
     },
-    onAbort: function () { say('Korvane stopped because of an error in the page.', false); },
+    onAbort: function () {
+      cursor.show(false);
+      say('Korvane stopped because of an error in the page.', false);
+    },
   };
   window.Module = Module;
+
+  // The cursor is a one-pixel canvas stretched over its cells, drawn through an OffscreenCanvas
+  // where there is one: then a blink is that canvas's own small frame, without the page's
+  // (no style, paint or commit, no copy of the picture's canvas), and the program sleeps on.
+  function blinkingCursor(element) {
+    // The adapters toggled the cursor every 16 frames of their 70 Hz picture.
+    const halfPeriod = 229;
+    const drawn = typeof OffscreenCanvasRenderingContext2D === 'function' && element.transferControlToOffscreen
+                    ? element.transferControlToOffscreen() : element;
+    const context = drawn.getContext('2d');
+    let place = '', colour = '', shown = false, blinks = false, start = 0, on = false, timer = 0;
+    const log = [];  // the last changes' times, states and restarts, for the page's tests
+    function paint(visible, restart) {
+      on = visible;
+      if (visible) {
+        context.fillStyle = colour;
+        context.fillRect(0, 0, 1, 1);
+      } else {
+        context.clearRect(0, 0, 1, 1);
+      }
+      log.push([performance.now(), visible, restart === true]);
+      if (log.length > 32) log.shift();
+    }
+    // One timer for each toggle, set for the phase's next boundary: late timers do not add up.
+    // The boundary counts as reached a little early, as a timer can fire by the coarse
+    // clock of performance.now(); else a second timer would follow at once.
+    function schedule() {
+      clearTimeout(timer);
+      timer = 0;
+      if (!shown || !blinks) return;
+      const since = performance.now() - start;
+      const half = Math.floor(since / halfPeriod + 0.01);
+      if ((half % 2 === 0) !== on) paint(!on);
+      timer = setTimeout(schedule, Math.max(0, (half + 1) * halfPeriod - since));
+    }
+    // At a place in the canvas's device pixels; `restart` (a changed picture, a moved cursor)
+    // shows it at once and blinks from there, as typing does.
+    function show(visible, left, top, width, height, rgb, blinking, restart) {
+      if (!visible) {
+        shown = false;
+        if (on) paint(false);
+        schedule();
+        return;
+      }
+      const box = canvas.getBoundingClientRect();
+      const toCss = box.width / canvas.width;
+      const at = [left, top, width, height].map(function (v) { return v * toCss + 'px'; });
+      if (at.join() !== place) {
+        place = at.join();
+        element.style.left = at[0];
+        element.style.top = at[1];
+        element.style.width = at[2];
+        element.style.height = at[3];
+      }
+      const hex = '#' + (rgb | 0x1000000).toString(16).slice(1);
+      if (restart || !shown || hex !== colour) {
+        colour = hex;
+        start = performance.now();
+        paint(true, true);
+      }
+      shown = true;
+      blinks = blinking;
+      if (!blinks && !on) paint(true);
+      schedule();
+    }
+    return {show: show, log: log};
+  }
 
   // The canvas is drawn in its real device pixels; the host letterboxes the picture in it.
   function measured(width, height) {
