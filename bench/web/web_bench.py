@@ -288,7 +288,8 @@ def main():
                 m = statistics.median(times)
                 print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
                       f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
-            # A resize: the canvas is allocated again and every pixel drawn.
+            # A resize of the canvas that keeps the picture's size: the browser allocates the canvas
+            # again, and the page puts the picture again without drawing it.
             times = []
             for i in range(20):
                 sleeps = driver.execute_script("return Module.sleptAt")
@@ -298,7 +299,7 @@ def main():
                 wait_until(driver, f"return Module.sleptAt > {sleeps} && Module.sleptAt > Module.wokeAt")
                 times.append(driver.execute_script("return Module.sleptAt - Module.wokeAt"))
             m = statistics.median(times)
-            print(f"  resizes (canvas allocated again, every pixel drawn): {m:.2f} ms median of {len(times)}, "
+            print(f"  resizes (the canvas allocated again, the picture put again): {m:.2f} ms median of {len(times)}, "
                   f"max {max(times):.2f} ms (floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
             # Whole screens changed on a canvas of the same size, each on a fresh load: the title
             # left for the video type's screen, and that one for the colour legend in VGA.
