@@ -28,6 +28,9 @@
 #ifndef KORVANE_BINARY
 #error "KORVANE_BINARY must name the korvane executable"
 #endif
+#ifndef KORVANE_BARE_CXX_BINARY
+#error "KORVANE_BARE_CXX_BINARY must name the bare SDL program with the C++ runtime loaded"
+#endif
 #ifndef KORVANE_BARE_BINARY
 #error "KORVANE_BARE_BINARY must name the bare SDL program"
 #endif
@@ -366,6 +369,14 @@ void round(const Setup& s, Figures& f, bool swap) {
     }
     if (const long peak = floor.peakMemory(); peak > 0) f.add("peak memory", false, static_cast<double>(peak) / 1024.0);
     floor.close(s);
+    // The floor again with the C++ runtime loaded, after the same keys.
+    Program cxx;
+    if (cxx.start(s, {KORVANE_BARE_CXX_BINARY})) {
+        cxx.keys("space space");
+        if (const long peak = cxx.peakMemory(); peak > 0)
+            f.add("peak memory cxx", false, static_cast<double>(peak) / 1024.0);
+        cxx.close(s);
+    }
     blinking.close(s);
     sdlBlinking.close(s);
     wake.end();
@@ -383,6 +394,13 @@ void report(Figures& f, int rounds) {
     std::printf("medians of %d rounds (min-max), the game beside the bare SDL program:\n", rounds);
     line("launch to first frame", f["first frame"], "ms", "%.1f", "");
     line("peak memory, game at the board", f["peak memory"], "MB", "%.1f", "<= 1.10 x");
+    {
+        const Samples& cxx = f["peak memory cxx"];
+        const double g = median(f["peak memory"].game), b = median(cxx.floor);
+        if (b > 0)
+            std::printf("  %-36s %s MB   ratio of the game to it %.2f x\n", "  the floor with the C++ runtime loaded",
+                        spread(cxx.floor, "%.1f").c_str(), g / b);
+    }
     std::printf("CPU per changed frame at 1280 x 960 (the host's, then the X server's):\n");
     line("a box (graphics 320 x 200)", f["frame box"], "ms", "%.3f", "");
     line("  X server", f["frame server box"], "ms", "%.3f", "");
