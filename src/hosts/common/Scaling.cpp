@@ -400,22 +400,19 @@ void outputsFor(const AxisTaps& taps, int size, int from, int to, int& first, in
     if (from >= to || size <= 0) return;
     const auto lo = [&](int o) { return taps.source[taps.start[o]]; };
     const auto hi = [&](int o) { return taps.source[taps.start[o + 1] - 1]; };
-    int a = 0, b = size;  // the first output whose last source is at least `from`
-    while (a < b) {
-        const int m = a + (b - a) / 2;
-        if (hi(m) < from)
-            a = m + 1;
-        else
-            b = m;
-    }
-    int c = 0, d = size;  // the first output whose first source is at least `to`
-    while (c < d) {
-        const int m = c + (d - c) / 2;
-        if (lo(m) < to)
-            c = m + 1;
-        else
-            d = m;
-    }
+    const auto firstNotBelow = [size](auto below) {  // the first output for which below() is false
+        int a = 0, b = size;
+        while (a < b) {
+            const int m = a + (b - a) / 2;
+            if (below(m))
+                a = m + 1;
+            else
+                b = m;
+        }
+        return a;
+    };
+    const int a = firstNotBelow([&](int o) { return hi(o) < from; });  // its last source reaches `from`
+    const int c = firstNotBelow([&](int o) { return lo(o) < to; });    // its first source is past the area
     if (a < c) {
         first = a;
         last = c - 1;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "PointerMapping.h"
+#include "common/FrameChanges.h"
 #include "platform/Clock.h"
 #include "platform/KeyQueue.h"
 
@@ -103,26 +104,6 @@ EM_JS(void, pageSaveScreenshot, (const void* pixels, int width, int height), {
 std::uint32_t rgba(Rgb c) {
     return static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 |
            static_cast<std::uint32_t>(c.b) << 16 | 0xFF000000u;
-}
-
-bool sameCursor(const CursorOverlay& a, const CursorOverlay& b) {
-    return a.visible == b.visible && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
-           a.colour == b.colour;
-}
-
-// Eight bytes at a time: the C library's memcmp goes byte by byte, a millisecond for the
-// text screen's 256,000 indices.
-bool sameRow(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t p, q;
-        std::memcpy(&p, a + i, 8);
-        std::memcpy(&q, b + i, 8);
-        if (p != q) return false;
-    }
-    for (; i < bytes; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
 }
 
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* host) {
@@ -334,12 +315,8 @@ bool WebHost::draw(const Screen& screen) {
             const std::size_t row = static_cast<std::size_t>(y) * frame.width;
             const std::uint8_t* now = frame.indices + row;
             const std::uint8_t* before = shown_.data() + row;
-            if (sameRow(now, before, static_cast<std::size_t>(frame.width))) continue;
-            int from = 0, to = frame.width;
-            while (now[from] == before[from])
-                ++from;
-            while (now[to - 1] == before[to - 1])
-                --to;
+            int from = 0, to = 0;
+            if (!rowDifference(now, before, static_cast<std::size_t>(frame.width), from, to)) continue;
             if (count > 0 && (y - bands[count - 1].y1 < SmallGap || count == MaxBands)) {
                 Band& band = bands[count - 1];
                 band.y1 = y + 1;

@@ -19,6 +19,7 @@
 #include "KeyTranslation.h"
 #include "PicturesFolder.h"
 #include "X11Session.h"
+#include "common/FrameChanges.h"
 #include "common/PngFile.h"
 #include "common/WallClock.h"
 #include "platform/Clock.h"
@@ -76,47 +77,6 @@ struct OutputArea {
     int frameWidth = 0, frameHeight = 0, scaledWidth = 0, scaledHeight = 0;
     int top = 0, bottom = -1, left = 0, right = -1;
 };
-
-// The first and the last place where two rows that differ differ, eight bytes at a time: a
-// changed line of text is a few characters of a row 640 wide.
-int firstDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t p, q;
-        std::memcpy(&p, a + i, 8);
-        std::memcpy(&q, b + i, 8);
-        if (p != q) {
-            if constexpr (std::endian::native == std::endian::little)
-                return static_cast<int>(i) + std::countr_zero(p ^ q) / 8;
-            break;
-        }
-    }
-    while (a[i] == b[i])
-        ++i;
-    return static_cast<int>(i);
-}
-
-int lastDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
-    std::size_t end = size;
-    for (; end >= 8; end -= 8) {
-        std::uint64_t p, q;
-        std::memcpy(&p, a + end - 8, 8);
-        std::memcpy(&q, b + end - 8, 8);
-        if (p != q) {
-            if constexpr (std::endian::native == std::endian::little)
-                return static_cast<int>(end) - 1 - std::countl_zero(p ^ q) / 8;
-            break;
-        }
-    }
-    while (a[end - 1] == b[end - 1])
-        --end;
-    return static_cast<int>(end) - 1;
-}
-
-bool sameCursor(const CursorOverlay& a, const CursorOverlay& b) {
-    return a.visible == b.visible && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
-           a.colour == b.colour;
-}
 
 // The icon pictures in ARGB, from the drawing the installed icons are made of.
 std::vector<window::IconPicture> iconPictures() {
@@ -617,8 +577,8 @@ SourceArea WindowHost::changedArea(const Screen& screen, const IndexedFrame& fra
         if (screen.rowVersion(y) <= shownVersion_) continue;
         const std::uint8_t* now = frame.indices + static_cast<std::size_t>(y) * w;
         const std::uint8_t* before = shown_.data() + static_cast<std::size_t>(y) * w;
-        if (std::memcmp(now, before, w) == 0) continue;
-        area.add(firstDifference(now, before, w), y, lastDifference(now, before, w) + 1, y + 1);
+        int from = 0, to = 0;
+        if (rowDifference(now, before, w, from, to)) area.add(from, y, to, y + 1);
     }
     return area;
 }

@@ -192,16 +192,7 @@ std::vector<Press> pressesFor(const WindowCase& c) {
 
 class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
   protected:
-    static void SetUpTestSuite() {
-        for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-            if (!xvfb::haveTool(tool)) {
-                missing_ = tool;
-                return;
-            }
-        }
-        server_ = std::make_unique<xvfb::Server>(ScreenWidth, ScreenHeight);
-        if (server_->running()) setenv("DISPLAY", server_->display().c_str(), 1);
-    }
+    static void SetUpTestSuite() { server_ = xvfb::startTestServer(ScreenWidth, ScreenHeight, missing_); }
     static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {

@@ -65,17 +65,7 @@ std::string describe(const Tally& t) {
 
 class WindowOnXvfb : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-            if (!xvfb::haveTool(tool)) {
-                missing_ = tool;
-                return;
-            }
-        }
-        server_ = std::make_unique<xvfb::Server>(ScreenWidth, ScreenHeight);
-        // xdotool and import find the private server through DISPLAY.
-        if (server_->running()) setenv("DISPLAY", server_->display().c_str(), 1);
-    }
+    static void SetUpTestSuite() { server_ = xvfb::startTestServer(ScreenWidth, ScreenHeight, missing_); }
     static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {

@@ -43,6 +43,18 @@ bool haveTool(const char* name) {
     return status == 0;
 }
 
+std::unique_ptr<Server> startTestServer(int width, int height, std::string& missing) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+        if (!haveTool(tool)) {
+            missing = tool;
+            return nullptr;
+        }
+    }
+    auto server = std::make_unique<Server>(width, height);
+    if (server->running()) setenv("DISPLAY", server->display().c_str(), 1);
+    return server;
+}
+
 std::optional<int> Process::waitExit(double seconds) {
     if (pid <= 0) return std::nullopt;
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

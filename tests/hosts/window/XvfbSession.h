@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ class Server {
     Process process_;
     std::string display_;
 };
+
+// For a test suite: when Xvfb, xdotool or import is missing, its name in `missing` and no
+// server; otherwise a private server, made this process's DISPLAY, where the tools find it.
+std::unique_ptr<Server> startTestServer(int width, int height, std::string& missing);
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
