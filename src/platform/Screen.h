@@ -97,7 +97,7 @@ class Screen {
     void putPixel(int x, int y, std::uint8_t colour);
     void putPixelUnchecked(int x, int y, std::uint8_t colour) {
         pixels_[y * Width + x] = colour;
-        markFrameRows(y, y + 1);
+        rowVersions_[static_cast<std::size_t>(y)] = version_ + 1;
     }
     // Stamps frame rows [first, last) with the version the change in progress ends with.
     void markFrameRows(int first, int last) {

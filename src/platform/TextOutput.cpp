@@ -56,11 +56,11 @@ void Screen::putCharacter(std::uint8_t character) {
         const Glyph8x8& glyph = font8x8[character];
         const int left = (column_ - 1) * 8;
         const int top = (row_ - 1) * 8;
+        // Its rows are stamped above, once for the cell rather than once a pixel.
         for (int y = 0; y < 8; ++y) {
-            for (int x = 0; x < 8; ++x) {
-                const bool on = (glyph[y] >> (7 - x)) & 1;
-                putPixelUnchecked(left + x, top + y, on ? colour : 0);
-            }
+            std::uint8_t* out = &pixels_[(top + y) * Width + left];
+            for (int x = 0; x < 8; ++x)
+                out[x] = (glyph[y] >> (7 - x)) & 1 ? colour : 0;
         }
     }
     ++column_;
