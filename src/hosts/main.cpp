@@ -1,5 +1,8 @@
-// Picks a host from the command line and runs the game on it. Every way out of the game
-// arrives here as a ProgramExit, after the host objects have been unwound.
+// Picks a host from the command line and runs the game on it. The game's own ways out arrive
+// here as a ProgramExit, a host's failure as a HostError, both after the host objects have
+// been unwound. Two end the process where they happen, as nothing can be unwound there: the
+// loss of the X server (Xlib's handler ends it with status 1) and a signal that stops a busy
+// run in the terminal (the terminal is given back, then the signal ends it).
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +15,7 @@
 
 #include "Options.h"
 #include "TerminalModule.h"
+#include "board/GameIcon.h"
 #include "common/PngFile.h"
 #include "game/Game.h"
 #include "headless/HeadlessHost.h"
@@ -83,7 +87,8 @@ int run(const Options& options) {
         host = makeHeadlessHost(options);
         if (!host) return 2;
     } else if (display == Display::Window) {
-        host = makeWindowHost({options.fullscreen, options.exactPixels ? picture::Fit::Exact : picture::Fit::Sharp});
+        host = makeWindowHost({options.fullscreen, options.exactPixels ? picture::Fit::Exact : picture::Fit::Sharp,
+                               [](int size) { return art::drawIcon(size).indices; }});
     } else {
         host = loadTerminalHost();
     }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "IconArt.h"
+#include "board/GameIcon.h"
 #include "common/PngFile.h"
 #include "platform/ProgramExit.h"
 #include "platform/Screen.h"

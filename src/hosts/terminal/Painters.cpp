@@ -2,6 +2,8 @@
 // while the picture's size stays the same.
 #include "Painters.h"
 
+#include <chafa.h>
+
 #include <algorithm>
 
 #include "platform/CodePage437.h"

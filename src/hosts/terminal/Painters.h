@@ -9,11 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include <chafa.h>
-
 #include "CellGrid.h"
 #include "common/Scaling.h"
 #include "platform/Screen.h"
+
+// libchafa's objects, known here by name only: its header stays with the painter's code.
+struct ChafaCanvas;
+struct ChafaCanvasConfig;
+struct ChafaSymbolMap;
 
 namespace korvane::terminal {
 

@@ -8,6 +8,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chafa.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>

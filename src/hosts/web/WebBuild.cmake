@@ -1,6 +1,7 @@
-# The web build (scripts/web runs it with emcmake): the platform, board, opponent and game
-# libraries and the web host, compiled with em++. The fonts and the icons are made at build
-# time by native tools, so a native build of psf2cpp and korvane-art is passed in.
+# What the web build (the web preset, with emscripten's toolchain) sets before the tree's own
+# libraries: the platform, board, opponent and game, the hosts' shared parts and the web host,
+# compiled with em++. The fonts and the icons are made at build time by native tools, so a
+# native build of psf2cpp and korvane-art is passed in.
 set(KORVANE_NATIVE_PSF2CPP "" CACHE FILEPATH "psf2cpp from a native build")
 set(KORVANE_NATIVE_ART "" CACHE FILEPATH "korvane-art from a native build")
 foreach(tool IN ITEMS KORVANE_NATIVE_PSF2CPP KORVANE_NATIVE_ART)
@@ -18,6 +19,3 @@ add_link_options(-fexceptions)
 
 # Debian's node does not look in /usr/share/nodejs, where emscripten's optimiser finds acorn.
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
-
-add_subdirectory(src)
-add_subdirectory(bench/scaling)

@@ -48,14 +48,14 @@ int main() {
             return 2;
         }
     }
-    WebHost host(virtualStart);
+    const std::unique_ptr<PageHost> host = makeWebHost(virtualStart);
     for (;;) {
-        host.beginRun();
+        host->beginRun();
         int status = 0;
         {
-            auto pc = std::make_unique<Pc>(host);
+            auto pc = std::make_unique<Pc>(*host);
             status = runToExit(*pc);
-            host.endRun();
+            host->endRun();
         }
         pageEnded(status);
         pageAwaitRestart();

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "IconArt.h"
 #include "KeyTranslation.h"
 #include "PicturesFolder.h"
 #include "X11Session.h"
@@ -79,14 +78,14 @@ struct OutputArea {
 };
 
 // The icon pictures in ARGB, from the drawing the installed icons are made of.
-std::vector<window::IconPicture> iconPictures() {
+std::vector<window::IconPicture> iconPictures(std::vector<std::uint8_t> (*icon)(int size)) {
     const PaletteTable& palette = paletteFor(ScreenMode::Ega16);
     std::vector<window::IconPicture> pictures;
     for (const int size : IconSizes) {
-        const art::Pixels pixels = art::drawIcon(size);
+        const std::vector<std::uint8_t> indices = icon(size);
         window::IconPicture picture{size, {}};
-        picture.argb.reserve(pixels.indices.size());
-        for (const std::uint8_t index : pixels.indices) {
+        picture.argb.reserve(indices.size());
+        for (const std::uint8_t index : indices) {
             const Rgb c = palette[index];
             picture.argb.push_back(0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b);
         }
@@ -255,7 +254,8 @@ void WindowHost::openWindow() {
 }
 
 void WindowHost::setIcon() {
-    const std::vector<window::IconPicture> pictures = iconPictures();
+    if (!options_.icon) return;
+    const std::vector<window::IconPicture> pictures = iconPictures(options_.icon);
     // SDL sets one size; on X11 the property gets every size, so that nothing is scaled.
     const window::IconPicture& one = pictures[1];
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(one.argb.data()), one.size,

@@ -1,6 +1,6 @@
-#include "IconArt.h"
+#include "GameIcon.h"
 
-#include "board/BoardGeometry.h"
+#include "BoardGeometry.h"
 #include "platform/Screen.h"
 
 namespace korvane::art {

@@ -1,5 +1,6 @@
-// The game's icon, drawn by its own raster code on an EGA screen and read back pixel by
-// pixel: used for the installed icons and for the window's own icon.
+// The game's icon, the opening position on two by two cells, drawn by the game's own raster
+// code on an EGA screen and read back pixel by pixel: the installed icons are made of it at
+// build time, and main hands it to the window for its own icon.
 #pragma once
 
 #include <cstdint>
