@@ -4,7 +4,6 @@
 #include "ScreenTexts.h"
 #include "board/BoardGeometry.h"
 #include "board/Discs.h"
-#include "board/TextAt.h"
 
 namespace korvane {
 namespace {
@@ -55,7 +54,7 @@ void startNewGame(Pc& pc, GameState& state) {
     drawDisc(pc, discX(5), discY(5), mover);
 
     pc.screen.setTextColour(15);
-    printLineAt(pc.screen, 2, 32, "KORVANE");
+    printLineAt(pc.screen, boardTitle);
     // The cursor box starts on the first disc's cell.
     const CursorBox box = cursorBoxOn(4, 4);
     pc.screen.drawBox(box.left, box.top, box.right, box.bottom, board::Background);
@@ -64,11 +63,11 @@ void startNewGame(Pc& pc, GameState& state) {
 
     pc.screen.setTextColour(15);
     for (const PlacedText& text : playersPrompt)
-        printLineAt(pc.screen, text.row, text.column, text.text);
+        printLineAt(pc.screen, text);
     const PlayersClicks clicks;
     const char choice = waitForOneOrTwo(pc, &clicks);
     for (const PlacedText& text : playersPrompt)
-        printLineAt(pc.screen, text.row, text.column, std::string_view("          ").substr(0, text.text.size()));
+        eraseLineAt(pc.screen, text);
     state.playerCount = choice == '1' ? 1 : 2;
 
     for (const PlacedText& legend : keyLegends)
