@@ -278,7 +278,7 @@ TEST(Screen, TextModeAfterGraphicsIsAnEmpty80By25Screen) {
     scribble(screen);
     screen.setMode(ScreenMode::Text80);
     screen.clear();
-    screen.setTextSize(80, 25);
+    screen.setTextSize(80);
     EXPECT_EQ(screen.textColumns(), 80);
     EXPECT_EQ(screen.cursorRow(), 1);
     EXPECT_EQ(screen.cursorColumn(), 1);
@@ -298,7 +298,7 @@ class TextFrame : public ::testing::TestWithParam<int> {};
 TEST_P(TextFrame, DrawsEachCellWithThe8By16Font) {
     const int columns = GetParam(), stretch = 80 / columns;
     Screen screen;
-    screen.setTextSize(columns, 25);
+    screen.setTextSize(columns);
     // Printed over an earlier frame, so that a row drawn again replaces what was there.
     screen.setTextPosition(3, columns - 1);
     screen.printText("\xDB\xDB", false);
@@ -358,7 +358,7 @@ TEST_P(CursorShape, UnderlinesTheCellAtTheTextPosition) {
     const CursorShapeCase& c = GetParam();
     Screen screen;
     screen.setMode(c.mode);
-    if (c.mode == ScreenMode::Text80) screen.setTextSize(c.columns, 25);
+    if (c.mode == ScreenMode::Text80) screen.setTextSize(c.columns);
     if (c.typing) {
         screen.setTypingCursor(true);
     } else {
