@@ -23,7 +23,6 @@ char waitForOneOrTwo(Pc& pc, const PressMeaning* meaning = nullptr);
 
 // One game: never returns normally; throws GameOver when the game ends with a count.
 [[noreturn]] void startNewGame(Pc& pc, GameState& state);
-void drawBoard(Pc& pc, const GameState& state);
 [[noreturn]] void playLoop(Pc& pc, GameState& state);
 
 enum class Direction { Left, Right, Up, Down };
