@@ -15,18 +15,8 @@
 #include "support/ScreenText.h"
 #include "support/ScriptedHost.h"
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
-
-using testing::boardOnScreen;
-using testing::Keys;
-using testing::NoonTicks;
-using testing::oneDiscFromFull;
-using testing::Red;
-using testing::Reversi;
-using testing::ScriptedHost;
-using testing::Table;
-namespace keys = testing::keys;
 
 // The hundredth disc placed by the computer ends the game inside its trial; the count that
 // follows keeps row 9 blank and reads the full board.
@@ -118,4 +108,4 @@ TEST(ComputerTurnInAGame, MovesFirstWhenColour12StartsAOnePlayerGame) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing
