@@ -6,7 +6,7 @@
 
 #include "BoardGeometry.h"
 #include "Discs.h"
-#include "TextAt.h"
+#include "PanelTexts.h"
 
 namespace korvane {
 namespace {
@@ -65,9 +65,9 @@ void placeDisc(Pc& pc, GameState& state) {
     if (pc.screen.readPixel(left + board::ProbeX, top + board::RowProbeY) != board::Empty) {
         if (computerIsPlacing(state)) return;
         pc.screen.setTextColour(10);
-        printLineAt(pc.screen, 10, 31, "OCCUPIED!");
+        printLineAt(pc.screen, board::OccupiedText);
         pc.keyboard.sleepSeconds(1);
-        printLineAt(pc.screen, 10, 31, "         ");
+        eraseLineAt(pc.screen, board::OccupiedText);
         return;
     }
     for (const Scan& scan : scans)
@@ -75,18 +75,19 @@ void placeDisc(Pc& pc, GameState& state) {
     if (state.captureMade == False) {
         if (computerIsPlacing(state)) return;
         pc.screen.setTextColour(14);
-        printLineAt(pc.screen, 9, 32, "ILLEGAL");
-        printLineAt(pc.screen, 11, 33, "MOVE!");
+        printLineAt(pc.screen, board::IllegalText);
+        printLineAt(pc.screen, board::MoveText);
         pc.keyboard.sleepSeconds(1);
-        printLineAt(pc.screen, 9, 32, "         ");
-        printLineAt(pc.screen, 11, 33, "     ");
+        eraseLineAt(pc.screen, board::IllegalText);
+        eraseLineAt(pc.screen, board::MoveText);
         return;
     }
     ++state.discCount;
     drawDisc(pc, left + board::DiscOffsetX, top + board::DiscOffsetY, state.turn.moverColour);
     passTurn(pc, state);
     if (state.discCount == 100) {
-        printLineAt(pc.screen, 9, 31, "         ");
+        // The computer's turn that placed it never gets back to erase its word.
+        eraseLineAt(pc.screen, board::ComputingText);
         throw GameOver{};
     }
 }

@@ -5,7 +5,6 @@
 #include "Game.h"
 #include "ScreenTexts.h"
 #include "board/BoardGeometry.h"
-#include "board/TextAt.h"
 
 namespace korvane {
 
@@ -13,15 +12,15 @@ void showFinalScore(Pc& pc, GameState& state) {
     Screen& screen = pc.screen;
     std::int16_t blueCount = 0;
     std::int16_t redCount = 0;
-    printLineAt(screen, 20, 31, "         ");
-    printLineAt(screen, 22, 31, "         ");
+    for (const PlacedText& legend : keyLegends)
+        eraseLineAt(screen, legend);
     screen.setTextColour(10);
-    printLineAt(screen, 8, 33, "FINAL");
-    printLineAt(screen, 10, 33, "SCORE");
+    printLineAt(screen, finalWord);
+    printLineAt(screen, scoreWord);
     screen.setTextColour(state.turn.moverColour);
-    printLineAt(screen, 13, 31, "P1:");
+    printLineAt(screen, firstPlayerLabel);
     screen.setTextColour(state.turn.waitingColour);
-    printLineAt(screen, 15, 31, "P2: ");
+    printLineAt(screen, secondPlayerLabel);
     screen.setTextColour(15);
     // Each count is printed every time it grows, so the numbers run up while the board is read.
     for (int row = 0; row < board::Rows; ++row) {
@@ -30,20 +29,17 @@ void showFinalScore(Pc& pc, GameState& state) {
                 screen.readPixel(board::cellLeft(column) + board::ProbeX, board::cellTop(row) + board::CountProbeY);
             if (colour == board::Blue) {
                 ++blueCount;
-                screen.setTextPosition(13, 36);
+                screen.setTextPosition(firstPlayerCount.row, firstPlayerCount.column);
                 screen.printNumber(blueCount);
             } else if (colour == board::Red) {
                 ++redCount;
-                screen.setTextPosition(15, 36);
+                screen.setTextPosition(secondPlayerCount.row, secondPlayerCount.column);
                 screen.printNumber(redCount);
             }
         }
     }
     screen.setTextColour(14);
-    printLineAt(screen, 19, 31,
-                redCount < blueCount   ? "BLUE WINS!"
-                : blueCount < redCount ? "RED WINS!"
-                                       : "IT'S A TIE");
+    printLineAt(screen, redCount < blueCount ? blueWins : blueCount < redCount ? redWins : tie);
     screen.setTextPosition(replayPrompt.row, replayPrompt.column);
     screen.printText(replayPrompt.text, false);
     const ReplayClicks clicks;

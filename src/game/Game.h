@@ -7,12 +7,11 @@
 namespace korvane {
 
 // The program: returns only by throwing ProgramExit (from shutdown, *Break* or the host).
-// The caller may own the run's one GameState, to watch it (the soak does).
-[[noreturn]] void runGame(Pc& pc, GameState& state);
 [[noreturn]] void runGame(Pc& pc);
-// runGame, caught: the exit status the run ended with.
-int runToExit(Pc& pc, GameState& state);
+// runGame, caught: the exit status the run ended with. The caller may own the run's one
+// GameState, to watch it (the soak does).
 int runToExit(Pc& pc);
+int runToExit(Pc& pc, GameState& state);
 
 // Start-up screens.
 void showTitle(Pc& pc);
@@ -24,7 +23,6 @@ char waitForOneOrTwo(Pc& pc, const PressMeaning* meaning = nullptr);
 
 // One game: never returns normally; throws GameOver when the game ends with a count.
 [[noreturn]] void startNewGame(Pc& pc, GameState& state);
-void drawBoard(Pc& pc, const GameState& state);
 [[noreturn]] void playLoop(Pc& pc, GameState& state);
 
 enum class Direction { Left, Right, Up, Down };

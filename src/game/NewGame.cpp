@@ -4,7 +4,6 @@
 #include "ScreenTexts.h"
 #include "board/BoardGeometry.h"
 #include "board/Discs.h"
-#include "board/TextAt.h"
 
 namespace korvane {
 namespace {
@@ -21,29 +20,6 @@ void keyLegend(Pc& pc, const PlacedText& legend) {
 
 }  // namespace
 
-void drawBoard(Pc& pc, const GameState& state) {
-    Screen& screen = pc.screen;
-    const bool vga = state.videoKind == '2';
-    using board::Left, board::Top, board::Right, board::Bottom;
-    if (vga) {
-        // Sixteen nested outlines down the VGA grey ramp (16 to 31), darkest outside; the
-        // innermost one is the board outline.
-        for (int ring = 15; ring >= 0; --ring)
-            screen.drawBox(Left - ring, Top - ring, Right + ring, Bottom + ring, 31 - ring);
-    } else {
-        screen.drawBox(Left, Top, Right, Bottom, 15);
-        screen.drawBox(Left - 1, Top - 1, Right + 1, Bottom + 1, 7);
-        screen.drawBox(Left - 2, Top - 2, Right + 2, Bottom + 2, 8);
-    }
-    screen.floodFill(150, 100, board::Empty, vga ? 31 : 15);
-    for (int x = board::Left + board::CellWidth; x < board::Right; x += board::CellWidth) {
-        screen.drawLine(x, board::Top, x, board::Bottom, board::GridColour);
-    }
-    for (int y = board::Top + board::CellHeight; y <= board::Bottom; y += board::CellHeight) {
-        screen.drawLine(board::Left, y, board::Right, y, board::GridColour);
-    }
-}
-
 void startNewGame(Pc& pc, GameState& state) {
     drawBoard(pc, state);
     // The four central cells, columns and rows 4 and 5; each side holds one diagonal.
@@ -55,7 +31,7 @@ void startNewGame(Pc& pc, GameState& state) {
     drawDisc(pc, discX(5), discY(5), mover);
 
     pc.screen.setTextColour(15);
-    printLineAt(pc.screen, 2, 32, "KORVANE");
+    printLineAt(pc.screen, boardTitle);
     // The cursor box starts on the first disc's cell.
     const CursorBox box = cursorBoxOn(4, 4);
     pc.screen.drawBox(box.left, box.top, box.right, box.bottom, board::Background);
@@ -64,11 +40,11 @@ void startNewGame(Pc& pc, GameState& state) {
 
     pc.screen.setTextColour(15);
     for (const PlacedText& text : playersPrompt)
-        printLineAt(pc.screen, text.row, text.column, text.text);
+        printLineAt(pc.screen, text);
     const PlayersClicks clicks;
     const char choice = waitForOneOrTwo(pc, &clicks);
     for (const PlacedText& text : playersPrompt)
-        printLineAt(pc.screen, text.row, text.column, std::string_view("          ").substr(0, text.text.size()));
+        eraseLineAt(pc.screen, text);
     state.playerCount = choice == '1' ? 1 : 2;
 
     for (const PlacedText& legend : keyLegends)

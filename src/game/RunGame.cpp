@@ -4,8 +4,9 @@
 #include "platform/ProgramExit.h"
 
 namespace korvane {
+namespace {
 
-void runGame(Pc& pc, GameState& state) {
+[[noreturn]] void playGames(Pc& pc, GameState& state) {
     showTitle(pc);
     chooseVideoKind(pc, state);
     chooseColours(pc, state);
@@ -18,14 +19,16 @@ void runGame(Pc& pc, GameState& state) {
     }
 }
 
+}  // namespace
+
 void runGame(Pc& pc) {
     GameState state;
-    runGame(pc, state);
+    playGames(pc, state);
 }
 
 int runToExit(Pc& pc, GameState& state) {
     try {
-        runGame(pc, state);
+        playGames(pc, state);
     } catch (const ProgramExit& exit) {
         return exit.status;
     }

@@ -1,9 +1,13 @@
-// The texts that the screens print at fixed places and that a press may choose. The routines
-// that draw the screens and the ones that tell what a press hit read these same tables.
+// The texts of the game's screens, those printed at fixed places with the blanks that erase
+// them, and those that a press may choose. The routines that draw the screens and the ones
+// that tell what a press hit read these same tables.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string_view>
+
+#include "board/TextAt.h"
 
 namespace korvane {
 
@@ -23,14 +27,46 @@ inline constexpr std::array<ScreenLine, 6> videoTypeScreen{{
     {"2. VGA", '2'},
 }};
 
-struct LegendLine {
-    std::string_view text;  // the number, " = " and the colour's name
+// A line printed in a colour of its own.
+struct ColouredLine {
+    std::string_view text;
     int colour;
 };
 
-// Printed from row 1, one line each. "0 = BLACK" is shown in grey: black text would not show
-// on the black screen.
-inline constexpr std::array<LegendLine, 16> colourLegend{{
+// The title's logo, drawn in medium shade ('#', code page 437 character 177) with a
+// light-shade shadow ('.', character 176), after a blank line in its colour.
+inline constexpr int titleLogoColour = 4;
+inline constexpr std::array<std::string_view, 10> titleLogo{
+    "  ##   ##   #####   ######   ##   ##    ###    ##   ##  #######",
+    "  ##. ##.. ##...##  ##...##  ##.  ##.  ##.##   ###  ##. ##......",
+    "  ##.##..  ##.  ##. ##.  ##. ##.  ##. ##.. ##  #### ##. ##.",
+    "  ####..   ##.  ##. ######.. ##.  ##. ##.  ##. ##.####. #####",
+    "  ##.##    ##.  ##. ##.##..   ## ##.. #######. ##. ###. ##....",
+    "  ##. ##   ##.  ##. ##. ##    ##.##.  ##...##. ##.  ##. ##.",
+    "  ##.  ##  ##.  ##. ##.  ##    ###..  ##.  ##. ##.  ##. ##.",
+    "  ##.  ##.  #####.. ##.  ##.    #..   ##.  ##. ##.  ##. #######",
+    "   ..   ..   .....   ..   ..     .     ..   ..  ..   ..  .......",
+    " ...............................................................",
+};
+
+// Under the logo, each paragraph in its colour; the last colour stays for the pause's prompt.
+inline constexpr std::array<ColouredLine, 11> titleLines{{
+    {"", 4},
+    {"", 4},
+    {"                                VOQ KORVANE", 4},
+    {"", 4},
+    {"Version 1.0", 2},
+    {"Reversi on a board of ten by ten, for one or two players", 2},
+    {"Written for the PC's EGA and VGA screens", 2},
+    {"", 3},
+    {"Brought to today's desktops and terminals by the Korvane developers", 3},
+    {"Free software: share it and change it", 3},
+    {"", 7},
+}};
+
+// The number, " = " and the colour's name, printed from row 1, one line each. "0 = BLACK" is
+// shown in grey: black text would not show on the black screen.
+inline constexpr std::array<ColouredLine, 16> colourLegend{{
     {"0 = BLACK", 8},
     {"1 = BLUE", 1},
     {"2 = GREEN", 2},
@@ -49,13 +85,11 @@ inline constexpr std::array<LegendLine, 16> colourLegend{{
     {"15 = BRIGHT WHITE", 15},
 }};
 
-// A text at a place of the 40 x 25 grid; `key` is what choosing it types (0 when it is no
-// choice).
-struct PlacedText {
-    int row, column;
-    std::string_view text;
-    char key = 0;
-};
+// The two colour questions under the legend.
+inline constexpr std::array<std::string_view, 2> colourQuestions{"SELECT PLAYER 1 COLOR", "SELECT PLAYER 2 COLOR"};
+
+// Above the turn indicator, for the whole game.
+inline constexpr PlacedText boardTitle{2, 32, "KORVANE"};
 
 // The players question in the side panel; each line is erased with as many blanks.
 inline constexpr std::array<PlacedText, 3> playersPrompt{{
@@ -65,13 +99,32 @@ inline constexpr std::array<PlacedText, 3> playersPrompt{{
 }};
 
 // The pass and quit keys' legend: the letter between double quotes is shown in colour 10,
-// the rest in colour 15; choosing it types the letter.
+// the rest in colour 15; choosing it types the letter. The final count erases each line from
+// a column before it to the grid's edge.
 inline constexpr std::array<PlacedText, 2> keyLegends{{
-    {20, 32, "\"P\"ass", 'P'},
-    {22, 32, "\"Q\"uit", 'Q'},
+    {20, 32, "\"P\"ass", 'P', {31, 9}},
+    {22, 32, "\"Q\"uit", 'Q', {31, 9}},
 }};
+
+// The final count in the side panel, cleared with the whole screen. Each side's count is
+// printed at its place as it grows.
+inline constexpr PlacedText finalWord{8, 33, "FINAL"};
+inline constexpr PlacedText scoreWord{10, 33, "SCORE"};
+inline constexpr PlacedText firstPlayerLabel{13, 31, "P1:"};
+inline constexpr PlacedText secondPlayerLabel{15, 31, "P2: "};
+inline constexpr PlacedText firstPlayerCount{13, 36, ""};
+inline constexpr PlacedText secondPlayerCount{15, 36, ""};
+inline constexpr PlacedText blueWins{19, 31, "BLUE WINS!"};
+inline constexpr PlacedText redWins{19, 31, "RED WINS!"};
+inline constexpr PlacedText tie{19, 31, "IT'S A TIE"};
 
 // Under the board at the end of a game; its "Y" and its "N" are the answers.
 inline constexpr PlacedText replayPrompt{25, 1, "ANOTHER GAME [Y/N] "};
+
+static_assert(std::ranges::all_of(playersPrompt, &PlacedText::erasable));
+static_assert(std::ranges::all_of(keyLegends, &PlacedText::erasable));
+static_assert(std::ranges::all_of(std::array{boardTitle, finalWord, scoreWord, firstPlayerLabel, secondPlayerLabel,
+                                             blueWins, redWins, tie, replayPrompt},
+                                  &PlacedText::erasable));
 
 }  // namespace korvane

@@ -6,7 +6,7 @@ namespace korvane {
 void shutdown(Pc& pc) {
     pc.screen.setMode(ScreenMode::Text80);
     pc.screen.clear();
-    pc.screen.setTextSize(80, 25);
+    pc.screen.setTextSize(80);
     throw ProgramExit{0};
 }
 

@@ -21,7 +21,7 @@ void VideoTypeClicks::keysFor(PointerPress where, const Screen& screen, KeyRun& 
 void ColourLegendClicks::keysFor(PointerPress where, const Screen& screen, KeyRun& keys) const {
     const std::optional<TextPlace> place = textPlaceAt(screen, where);
     if (!place) return;
-    for (const LegendLine& line : colourLegend) {
+    for (const ColouredLine& line : colourLegend) {
         // The whole row must be the legend line: a typed answer beside a prompt is not one.
         if (!pressOnText(screen, where, place->row, 1, line.text) ||
             screen.characterAt(place->row, static_cast<int>(line.text.size()) + 1) != ' ')

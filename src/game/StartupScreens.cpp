@@ -1,4 +1,5 @@
 // The title, the video type and the two colours: asked once per run.
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -11,23 +12,11 @@ namespace {
 
 void line(Pc& pc, std::string_view text = {}) { pc.screen.printText(text, true); }
 
-// The logo, drawn in medium shade ('#', code page 437 character 177) with a light-shade
-// shadow ('.', character 176).
-constexpr std::array<std::string_view, 10> logo{
-    "  ##   ##   #####   ######   ##   ##    ###    ##   ##  #######",
-    "  ##. ##.. ##...##  ##...##  ##.  ##.  ##.##   ###  ##. ##......",
-    "  ##.##..  ##.  ##. ##.  ##. ##.  ##. ##.. ##  #### ##. ##.",
-    "  ####..   ##.  ##. ######.. ##.  ##. ##.  ##. ##.####. #####",
-    "  ##.##    ##.  ##. ##.##..   ## ##.. #######. ##. ###. ##....",
-    "  ##. ##   ##.  ##. ##. ##    ##.##.  ##...##. ##.  ##. ##.",
-    "  ##.  ##  ##.  ##. ##.  ##    ###..  ##.  ##. ##.  ##. ##.",
-    "  ##.  ##.  #####.. ##.  ##.    #..   ##.  ##. ##.  ##. #######",
-    "   ..   ..   .....   ..   ..     .     ..   ..  ..   ..  .......",
-    " ...............................................................",
-};
+constexpr std::size_t LogoWidth = 64;
+static_assert(std::ranges::all_of(titleLogo, [](std::string_view row) { return row.size() <= LogoWidth; }));
 
 void logoLine(Pc& pc, std::string_view row) {
-    std::array<char, 64> shaded{};
+    std::array<char, LogoWidth> shaded{};
     for (std::size_t i = 0; i < row.size(); ++i) {
         shaded[i] = row[i] == '#' ? '\xB1' : row[i] == '.' ? '\xB0' : ' ';
     }
@@ -53,24 +42,15 @@ char waitForOneOrTwo(Pc& pc, const PressMeaning* meaning) {
 
 void showTitle(Pc& pc) {
     pc.screen.clear();
-    pc.screen.setTextColour(4);
+    int colour = titleLogoColour;
+    pc.screen.setTextColour(colour);
     line(pc);
-    for (std::string_view row : logo)
+    for (std::string_view row : titleLogo)
         logoLine(pc, row);
-    line(pc);
-    line(pc);
-    line(pc, "                                VOQ KORVANE");
-    line(pc);
-    pc.screen.setTextColour(2);
-    line(pc, "Version 1.0");
-    line(pc, "Reversi on a board of ten by ten, for one or two players");
-    line(pc, "Written for the PC's EGA and VGA screens");
-    pc.screen.setTextColour(3);
-    line(pc);
-    line(pc, "Brought to today's desktops and terminals by the Korvane developers");
-    line(pc, "Free software: share it and change it");
-    pc.screen.setTextColour(7);
-    line(pc);
+    for (const ColouredLine& text : titleLines) {
+        if (text.colour != colour) pc.screen.setTextColour(colour = text.colour);
+        line(pc, text.text);
+    }
     const TitleClicks clicks;
     pc.keyboard.systemPause(&clicks);
 }
@@ -89,13 +69,13 @@ void chooseVideoKind(Pc& pc, GameState& state) {
 
 void chooseColours(Pc& pc, GameState& state) {
     pc.screen.clear();
-    for (const LegendLine& entry : colourLegend) {
+    for (const ColouredLine& entry : colourLegend) {
         pc.screen.setTextColour(entry.colour);
         line(pc, entry.text);
     }
     line(pc);
-    state.turn.moverColour = askColour(pc, "SELECT PLAYER 1 COLOR");
-    state.turn.waitingColour = askColour(pc, "SELECT PLAYER 2 COLOR");
+    state.turn.moverColour = askColour(pc, colourQuestions[0]);
+    state.turn.waitingColour = askColour(pc, colourQuestions[1]);
     pc.screen.clear();
 }
 

@@ -3,14 +3,14 @@
 
 #include "board/BoardGeometry.h"
 #include "board/Discs.h"
+#include "board/PanelTexts.h"
 #include "board/PlaceDisc.h"
-#include "board/TextAt.h"
 
 namespace korvane {
 
 void computerTurn(Pc& pc, GameState& state) {
     pc.screen.setTextColour(14);
-    printLineAt(pc.screen, 9, 31, "COMPUTING");
+    printLineAt(pc.screen, board::ComputingText);
     const std::int16_t savedLeft = state.cursorBox.left;
     const std::int16_t savedTop = state.cursorBox.top;
     std::int16_t trialCount = 0;
@@ -31,13 +31,13 @@ void computerTurn(Pc& pc, GameState& state) {
         if (state.captureMade != False) break;
         if (trialCount == ComputerTrials) {
             pc.screen.setTextColour(11);
-            printLineAt(pc.screen, 9, 31, "  PASS!  ");
+            printLineAt(pc.screen, ComputerPassText);
             pc.keyboard.sleepSeconds(1);
             passTurn(pc, state);
             break;
         }
     }
-    printLineAt(pc.screen, 9, 31, "         ");
+    eraseLineAt(pc.screen, board::ComputingText);
     state.cursorBox.left = savedLeft;
     state.cursorBox.top = savedTop;
 }

@@ -35,7 +35,7 @@ void Screen::clear() {
     touch();
 }
 
-void Screen::setTextSize(int columns, int /*rows: always 25*/) {
+void Screen::setTextSize(int columns) {
     if (!graphics()) columns_ = columns == 40 ? 40 : 80;
     clear();
 }

@@ -45,7 +45,8 @@ class Screen {
     void setMode(ScreenMode mode);
     ScreenMode mode() const { return mode_; }
     void clear();
-    void setTextSize(int columns, int rows);
+    // The text mode's width, 40 or 80 columns; it always has 25 rows.
+    void setTextSize(int columns);
     void showTextCursor();
 
     // Text output.
@@ -56,7 +57,6 @@ class Screen {
     int textColumns() const { return columns_; }
     int cursorRow() const { return row_; }
     int cursorColumn() const { return column_; }
-    int textColour() const { return textColour_; }
     // The character and colour at a text position; in a graphics mode only what was printed
     // there last is remembered (drawing over it does not change it).
     std::uint8_t characterAt(int row, int column) const;

@@ -9,7 +9,6 @@
 #include "board/BoardGeometry.h"
 #include "board/Discs.h"
 #include "board/GameState.h"
-#include "game/Game.h"
 #include "platform/KeyQueue.h"
 #include "platform/Pc.h"
 #include "platform/ProgramExit.h"

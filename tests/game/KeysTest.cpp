@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/BoardGeometry.h"
+#include "board/Discs.h"
 #include "game/Game.h"
 #include "support/HeadlessRun.h"
 #include "support/ScriptedHost.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -125,11 +126,17 @@ TEST(VideoTypeScreen, RowsAndTheVisibleCursor) {
     expectTextPicture(screen);
 }
 
-class VideoTypeIgnores : public ::testing::TestWithParam<const char*> {};
+struct IgnoredCase {
+    const char* name;
+    const char* keys;  // in the key script's words
+    friend void PrintTo(const IgnoredCase& c, std::ostream* os) { *os << c.name << ": " << c.keys; }
+};
+
+class VideoTypeIgnores : public ::testing::TestWithParam<IgnoredCase> {};
 
 TEST_P(VideoTypeIgnores, KeysOtherThan1And2) {
     const std::unique_ptr<ProgramRun> before = runProgram("Space");
-    const std::unique_ptr<ProgramRun> after = runProgram(std::string("Space ") + GetParam());
+    const std::unique_ptr<ProgramRun> after = runProgram(std::string("Space ") + GetParam().keys);
     ASSERT_EQ(after->status, 3);
     EXPECT_EQ(after->screen().mode(), ScreenMode::Text80);
     const IndexedFrame a = before->screen().frame(), b = after->screen().frame();
@@ -139,8 +146,13 @@ TEST_P(VideoTypeIgnores, KeysOtherThan1And2) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartupScreens, VideoTypeIgnores,
-                         ::testing::Values("\"3\"", "\"0\"", "a", "E", "Enter", "Up", "Left", "Esc", "Space", "F1",
-                                           "\"3 ab 9\" Enter Down Right"));
+                         ::testing::Values(IgnoredCase{"Digit3", "\"3\""}, IgnoredCase{"Digit0", "\"0\""},
+                                           IgnoredCase{"Letter", "a"}, IgnoredCase{"CapitalE", "E"},
+                                           IgnoredCase{"Enter", "Enter"}, IgnoredCase{"Up", "Up"},
+                                           IgnoredCase{"Left", "Left"}, IgnoredCase{"Esc", "Esc"},
+                                           IgnoredCase{"Space", "Space"}, IgnoredCase{"F1", "F1"},
+                                           IgnoredCase{"AMixedRun", "\"3 ab 9\" Enter Down Right"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct KindCase {
     const char* name;

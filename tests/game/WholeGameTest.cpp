@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/Discs.h"
 #include "game/Game.h"
 #include "hosts/common/PngFile.h"
 #include "hosts/headless/Scratch.h"

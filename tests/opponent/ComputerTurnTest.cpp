@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "ComputerTable.h"
 #include "board/BoardGeometry.h"
 #include "board/Discs.h"
-#include "game/Game.h"
 #include "opponent/ComputerTurn.h"
 #include "platform/ProgramExit.h"
-#include "support/HeadlessRun.h"
 #include "support/Reversi.h"
 #include "support/ScreenText.h"
 #include "support/ScriptedHost.h"
@@ -29,54 +28,22 @@ namespace {
 
 using testing::boardOnScreen;
 using testing::compareBoard;
+using testing::DrawModel;
+using testing::Empty;
 using testing::Keys;
 using testing::NoonTicks;
+using testing::oneDiscFromFull;
+using testing::Red;
 using testing::Reversi;
 using testing::ScriptedHost;
+using testing::singleMove;
+using testing::Table;
+using testing::trialCells;
 namespace keys = testing::keys;
 
 // The number of trials the game fixes before the computer passes; not the game's constant,
 // so that a change of the constant fails here.
 constexpr int Trials = 250;
-constexpr int Red = board::ComputerColour;
-
-// The draws the computer makes, worked out independently: the clock's seconds as a single,
-// the seed from the top two words of that value as a double, a 24-bit LCG with the low byte
-// carried over.
-struct DrawModel {
-    std::uint32_t state;
-
-    static float seconds(Ticks ticks) {
-        const Ticks ofDay = ticks % 0x1800B0;
-        return static_cast<float>(static_cast<double>(ofDay) / (1193182.0 / 65536.0));
-    }
-    void seed(Ticks ticks) {
-        const auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(seconds(ticks)));
-        const auto top = static_cast<std::uint32_t>((bits >> 48) ^ (bits >> 32)) & 0xFFFF;
-        state = (top << 8) | (state & 0xFF);
-    }
-    int draw() {
-        state = (16598013u * state + 12820163u) & 0xFFFFFF;
-        return static_cast<int>(10.0 * state / 16777216.0);
-    }
-    // Zero-based (row, column) of one trial.
-    std::pair<int, int> trial(Ticks ticks) {
-        seed(ticks);
-        const int row = draw();
-        return {row, draw()};
-    }
-};
-
-// The cells of trials 1 to n, for a clock that reads `start` (+ k at trial k when ticking).
-std::vector<std::pair<int, int>> trialCells(std::uint32_t state, Ticks start, bool ticking, int n) {
-    DrawModel model{state};
-    std::vector<std::pair<int, int>> cells;
-    for (int k = 0; k < n; ++k)
-        cells.push_back(model.trial(ticking ? start + k : start));
-    return cells;
-}
-
-constexpr int Empty = board::Empty;
 
 int legalMoves(const Reversi& position) {
     std::array<int, 100> moves{};
@@ -89,67 +56,6 @@ Reversi afterMove(const Reversi& before, std::pair<int, int> cell) {
     EXPECT_TRUE(after.place(cell.second, cell.first)) << "not a legal move";
     return after;
 }
-
-// A board fixture: the real screen with the board, the position's discs, the cursor box and
-// the indicator drawn as a game would have them, and a GameState for a one-player game in
-// which colour 12 is to move. The clock stands still, or moves one tick at every reading as
-// a busy PC's would. An idle wait ends the run: the turn itself never waits for the user.
-struct Table {
-    ScriptedHost host;
-    Pc pc{host};
-    GameState state;
-    // Clock readings while "COMPUTING" shows, one per trial; and their count at each pause.
-    int trials = 0;
-    std::vector<int> trialsAtPause;
-
-    Table(const Reversi& position, Ticks start, bool ticking = false, char videoKind = '1', int boxColumn = 4,
-          int boxRow = 4)
-        : host(start) {
-        state.videoKind = videoKind;
-        state.turn = {static_cast<std::int16_t>(position.mover()), static_cast<std::int16_t>(position.waiting())};
-        state.playerCount = 1;
-        state.discCount = static_cast<std::int16_t>(position.discs());
-        pc.screen.setMode(videoKind == '2' ? ScreenMode::Vga256 : ScreenMode::Ega16);
-        drawBoard(pc, state);
-        for (int r = 0; r < 10; ++r)
-            for (int c = 0; c < 10; ++c)
-                if (position.at(c, r) != Empty) drawDisc(pc, board::discX(c), board::discY(r), position.at(c, r));
-        state.cursorBox = cursorBoxOn(boxColumn, boxRow);
-        const CursorBox& box = state.cursorBox;
-        pc.screen.drawBox(box.left, box.top, box.right, box.bottom, board::Background);
-        drawDisc(pc, board::IndicatorX, board::IndicatorY, position.mover());
-        host.onClockRead = [this, ticking] {
-            if (pc.screen.characterAt(9, 31) == 'C') ++trials;
-            if (ticking) ++host.ticks;
-        };
-        host.onPause = [this](const Screen&) { trialsAtPause.push_back(trials); };
-    }
-
-    std::vector<std::uint8_t> boardPixels() const {
-        const IndexedFrame f = pc.screen.frame();
-        std::vector<std::uint8_t> out;
-        for (int y = 0; y <= 190; ++y)
-            for (int x = 0; x <= 230; ++x)
-                out.push_back(f.indices[y * f.width + x]);
-        return out;
-    }
-    // Throws nothing when the turn returned; true when it ended the game.
-    bool turn() {
-        try {
-            computerTurn(pc, state);
-            return false;
-        } catch (const GameOver&) {
-            return true;
-        }
-    }
-    std::string row9() const { return testing::textAt(pc.screen, 9, 31, 9); }
-    bool row9Black() const {
-        for (int y = 64; y < 72; ++y)
-            for (int x = 240; x < 312; ++x)
-                if (testing::pixel(pc.screen, x, y) != 0) return false;
-        return true;
-    }
-};
 
 bool sameBox(const CursorBox& a, const CursorBox& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -171,24 +77,6 @@ Reversi blockedCorner(int waiting) {
     for (const auto& [c, r] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
         m.set(c, r, board::Blue);
     m.set(9, 9, Red);
-    return m;
-}
-
-// Exactly one legal move for colour 12: at `target` (row, column), turning the disc next to it.
-Reversi singleMove(std::pair<int, int> target) {
-    Reversi m = Reversi::emptyBoard(Red, board::Blue);
-    const auto [r, c] = target;
-    // Any direction in which two cells fit on the board.
-    for (int dr = -1; dr <= 1; ++dr) {
-        for (int dc = -1; dc <= 1; ++dc) {
-            const int r2 = r + 2 * dr, c2 = c + 2 * dc;
-            if ((dr || dc) && r2 >= 0 && r2 < 10 && c2 >= 0 && c2 < 10) {
-                m.set(c + dc, r + dr, board::Blue);
-                m.set(c2, r2, Red);
-                return m;
-            }
-        }
-    }
     return m;
 }
 
@@ -334,23 +222,6 @@ TEST(ComputerTurn, WithinOneClockReadingOnlyTheFirst128DrawsAreEverTried) {
     EXPECT_GT(found, 0);
 }
 
-TEST(ComputerTurn, TheHeadlessClockDoesNotMoveDuringATurn) {
-    testing::ScriptedPc machine("");
-    GameState state;
-    state.videoKind = '1';
-    state.turn = {12, 9};
-    state.playerCount = 1;
-    machine.screen().setMode(ScreenMode::Ega16);
-    drawBoard(*machine.pc, state);
-    drawDisc(*machine.pc, 25, 23, 12);  // only colour 12 on the board: 250 trials, then the pass
-    state.cursorBox = {95, 79, 115, 95};
-    drawDisc(*machine.pc, board::IndicatorX, board::IndicatorY, 12);
-    const Ticks before = machine.host->now();
-    computerTurn(*machine.pc, state);
-    // The second of the pass is the only time that passes.
-    EXPECT_EQ(machine.host->now() - before, 18);
-}
-
 struct EscCase {
     const char* name;
     std::vector<KeyValue> keys;  // typed before the turn; Esc last
@@ -447,14 +318,10 @@ TEST(ComputerTurn, KeysReadDuringTheTurnAreUsedUpOnePerTrialAndDoNothing) {
 }
 
 // The board full but for one cell that colour 12 can take: the hundredth disc ends the game
-// inside the trial, with row 9 blanked, and the count shows the full board.
+// inside the trial, with row 9 blanked (the game's tests follow it to the count).
 TEST(ComputerTurn, TheHundredthDiscEndsTheGameWithRow9Blank) {
     constexpr std::uint32_t State = 0x777777;
-    const std::pair<int, int> target = trialCells(State, NoonTicks, false, 1)[0];
-    Reversi before = singleMove(target);
-    for (int r = 0; r < 10; ++r)
-        for (int c = 0; c < 10; ++c)
-            if (before.at(c, r) == Empty && std::pair{r, c} != target) before.set(c, r, Red);
+    const Reversi before = oneDiscFromFull(State);
     ASSERT_EQ(before.discs(), 99);
     Table t(before, NoonTicks, false, '2');
     t.pc.random.setState(State);
@@ -471,15 +338,6 @@ TEST(ComputerTurn, TheHundredthDiscEndsTheGameWithRow9Blank) {
     EXPECT_TRUE(t.row9Black());
     EXPECT_EQ(t.state.turn.moverColour, board::Blue);
     EXPECT_EQ(t.pc.screen.readPixel(board::IndicatorX, board::IndicatorY), board::Blue);
-
-    // The count that follows; it waits for the answer, and the host ends the run there.
-    EXPECT_THROW(showFinalScore(t.pc, t.state), ProgramExit);
-    const Screen& s = t.pc.screen;
-    EXPECT_EQ(testing::textAt(s, 8, 33, 5), "FINAL");
-    EXPECT_EQ(testing::textAt(s, 9, 31, 9), "         ");
-    EXPECT_EQ(testing::textAt(s, 10, 33, 5), "SCORE");
-    EXPECT_EQ(testing::textAt(s, 15, 36, 5), " 100 ");
-    EXPECT_EQ(testing::textAt(s, 19, 31, 9), "RED WINS!");
 }
 
 // Random positions: whatever the computer does is a legal move of colour 12 with exactly the
@@ -533,60 +391,6 @@ TEST(ComputerTurn, EveryMoveIsLegalAndEveryPassLeavesTheBoard) {
     }
     EXPECT_GT(moves, 50);
     EXPECT_GT(passes, 5);
-}
-
-// The whole program: colour 12 first in a one-player game. The computer's turn comes before
-// the play loop's first poll, so a key typed with the players answer goes to the turn.
-TEST(ComputerTurn, MovesFirstWhenColour12StartsAOnePlayerGame) {
-    // Esc typed at once: read by the turn it ends the game with the count; read by the play
-    // loop it would have ended the program.
-    {
-        testing::TestPc machine;
-        machine.host.type("1").type(Keys{"12", keys::Enter, "9", keys::Enter});
-        machine.host.typeAtOnce({KeyValue::character('1'), keys::Esc});
-        GameState state;
-        chooseVideoKind(machine.pc, state);
-        chooseColours(machine.pc, state);
-        const std::uint32_t randomBefore = machine.pc.random.state();
-        EXPECT_THROW(startNewGame(machine.pc, state), GameOver);
-        EXPECT_EQ(machine.pc.random.state(), randomBefore);
-        EXPECT_EQ(state.discCount, 4);
-        EXPECT_THROW(showFinalScore(machine.pc, state), ProgramExit);
-        const Screen& s = machine.screen();
-        EXPECT_EQ(testing::textAt(s, 8, 33, 5), "FINAL");
-        EXPECT_EQ(testing::textAt(s, 9, 31, 9), "COMPUTING");
-        EXPECT_EQ(testing::textAt(s, 10, 33, 5), "SCORE");
-        EXPECT_EQ(s.colourAt(9, 31), 14);
-    }
-    // "P" typed at once is used up by the first trial; the computer moves, legally.
-    {
-        testing::TestPc machine;
-        machine.host.type("2").type(Keys{"12", keys::Enter, "9", keys::Enter});
-        machine.host.typeAtOnce({KeyValue::character('1'), KeyValue::character('P')});
-        GameState state;
-        chooseVideoKind(machine.pc, state);
-        chooseColours(machine.pc, state);
-        try {
-            startNewGame(machine.pc, state);
-        } catch (const ProgramExit& exit) {
-            EXPECT_EQ(exit.status, ScriptedHost::OutOfKeys);  // at the play loop's idle poll
-        }
-        EXPECT_TRUE(machine.keyboard().queue().empty());
-        EXPECT_EQ(state.turn.moverColour, 9);
-        EXPECT_EQ(state.discCount, 5) << "the computer passed instead of moving";
-        const Reversi start(Red, 9);
-        const Reversi::Cells after = boardOnScreen(machine.screen());
-        bool legal = false;
-        for (int cell = 0; cell < 100; ++cell) {
-            Reversi moved = start;
-            legal = legal || (moved.place(cell % 10, cell / 10) && moved.cells() == after);
-        }
-        EXPECT_TRUE(legal);
-        // The box still frames the starting cell; the computer never drew it elsewhere.
-        EXPECT_EQ(state.cursorBox.left, 95);
-        EXPECT_EQ(state.cursorBox.top, 79);
-        EXPECT_EQ(testing::pixel(machine.screen(), 95, 85), 0);
-    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The clock, the one-second wait, and the clock-seeded random source.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -12,8 +14,10 @@ namespace korvane::testing {
 namespace {
 
 struct TickCase {
+    const char* name;
     Ticks ticks;
     double seconds;  // what the clock shows for them
+    friend void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ClockReading : public ::testing::TestWithParam<TickCase> {};
@@ -27,11 +31,13 @@ TEST_P(ClockReading, CountsTicksSinceMidnightInSinglePrecision) {
 
 // 1193182 / 65536 ticks a second; the BIOS day has 0x1800B0 of them.
 INSTANTIATE_TEST_SUITE_P(Clock, ClockReading,
-                         ::testing::Values(TickCase{0, 0.0}, TickCase{1, 65536.0 / 1193182.0},
-                                           TickCase{18, 18 * 65536.0 / 1193182.0},
-                                           TickCase{786520, 786520 * 65536.0 / 1193182.0},
-                                           TickCase{0x1800AF, 0x1800AF * 65536.0 / 1193182.0}, TickCase{0x1800B0, 0.0},
-                                           TickCase{0x1800B0 + 5, 5 * 65536.0 / 1193182.0}));
+                         ::testing::Values(TickCase{"Midnight", 0, 0.0}, TickCase{"OneTick", 1, 65536.0 / 1193182.0},
+                                           TickCase{"AboutASecond", 18, 18 * 65536.0 / 1193182.0},
+                                           TickCase{"Noon", 786520, 786520 * 65536.0 / 1193182.0},
+                                           TickCase{"LastTickOfTheDay", 0x1800AF, 0x1800AF * 65536.0 / 1193182.0},
+                                           TickCase{"NextMidnight", 0x1800B0, 0.0},
+                                           TickCase{"FiveTicksIntoTheNextDay", 0x1800B0 + 5, 5 * 65536.0 / 1193182.0}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Clock, EveryTickAdvancesTheReading) {
     float last = secondsForTicks(786519);
@@ -137,8 +143,10 @@ TEST(Random, LargestStateStillGivesADigitBelow10) {
 }
 
 struct SeedCase {
+    const char* name;
     float seconds;
     std::uint32_t upper;  // xor of the double's two high-order 16-bit words
+    friend void PrintTo(const SeedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Seed : public ::testing::TestWithParam<SeedCase> {};
@@ -152,9 +160,11 @@ TEST_P(Seed, UpperSixteenBitsFromTheTimeLowEightStay) {
 
 // 43200 is 0x40E51800 00000000 as a double: 0x40E5 ^ 0x1800 = 0x58E5.
 INSTANTIATE_TEST_SUITE_P(Random, Seed,
-                         ::testing::Values(SeedCase{43200.0f, 0x58E5}, SeedCase{0.0f, 0x0000}, SeedCase{1.0f, 0x3FF0},
-                                           SeedCase{0.5f, 0x3FE0}, SeedCase{54.9254150390625f, 0x363F},
-                                           SeedCase{86399.9921875f, 0x570A}));
+                         ::testing::Values(SeedCase{"Noon", 43200.0f, 0x58E5}, SeedCase{"Midnight", 0.0f, 0x0000},
+                                           SeedCase{"OneSecond", 1.0f, 0x3FF0}, SeedCase{"HalfASecond", 0.5f, 0x3FE0},
+                                           SeedCase{"ThousandTicks", 54.9254150390625f, 0x363F},
+                                           SeedCase{"JustBeforeMidnight", 86399.9921875f, 0x570A}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Random, TwoSeedsWithinOneTickGiveDifferentFractions) {
     RandomSource random;

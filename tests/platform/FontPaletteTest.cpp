@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,8 +54,10 @@ TEST(Font, PrintedCharactersHaveGlyphsOfTheirOwn) {
 
 // Block characters: which quarter rows and half columns are lit.
 struct BlockCase {
+    const char* name;
     int code;
     bool top, bottom, left, right;
+    friend void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Block : public ::testing::TestWithParam<BlockCase> {};
@@ -76,16 +79,19 @@ TEST_P(Block, LooksLikeItsShapeInBothSizes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Font, Block,
-                         ::testing::Values(BlockCase{219, true, true, true, true},
-                                           BlockCase{220, false, true, true, true},
-                                           BlockCase{221, true, true, true, false},
-                                           BlockCase{222, true, true, false, true},
-                                           BlockCase{223, true, false, true, true}));
+                         ::testing::Values(BlockCase{"Full219", 219, true, true, true, true},
+                                           BlockCase{"LowerHalf220", 220, false, true, true, true},
+                                           BlockCase{"LeftHalf221", 221, true, true, true, false},
+                                           BlockCase{"RightHalf222", 222, true, true, false, true},
+                                           BlockCase{"UpperHalf223", 223, true, false, true, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The shades: a quarter, a half and three quarters of the cell lit, spread over every row.
 struct ShadeCase {
+    const char* name;
     int code;
     int percent;
+    friend void PrintTo(const ShadeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Shade : public ::testing::TestWithParam<ShadeCase> {};
@@ -105,7 +111,10 @@ TEST_P(Shade, IsAnEvenShadeInBothSizes) {
     expectShade(font8x16[GetParam().code], GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Font, Shade, ::testing::Values(ShadeCase{176, 25}, ShadeCase{177, 50}, ShadeCase{178, 75}));
+INSTANTIATE_TEST_SUITE_P(Font, Shade,
+                         ::testing::Values(ShadeCase{"Light176", 176, 25}, ShadeCase{"Medium177", 177, 50},
+                                           ShadeCase{"Dark178", 178, 75}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct StandardColour {
     int index;

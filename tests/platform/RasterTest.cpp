@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,9 @@ TEST_F(Graphics, BoxIsTheOutlineOfItsCorners) {
 }
 
 struct CircleCase {
+    const char* name;
     int cx, cy, radius;
+    friend void PrintTo(const CircleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Circle : public Graphics, public ::testing::WithParamInterface<CircleCase> {};
@@ -167,9 +170,11 @@ TEST_P(Circle, FillInsideDoesNotLeak) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, Circle,
-                         ::testing::Values(CircleCase{105, 87, 7}, CircleCase{125, 103, 7}, CircleCase{160, 100, 3},
-                                           CircleCase{160, 100, 12}, CircleCase{160, 100, 40},
-                                           CircleCase{160, 100, 90}));
+                         ::testing::Values(CircleCase{"DiscOfColumn4Row4", 105, 87, 7},
+                                           CircleCase{"DiscOfColumn5Row5", 125, 103, 7},
+                                           CircleCase{"Radius3", 160, 100, 3}, CircleCase{"Radius12", 160, 100, 12},
+                                           CircleCase{"Radius40", 160, 100, 40}, CircleCase{"Radius90", 160, 100, 90}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Graphics, CircleOfRadius7HasTheDiscShape) {
     screen.drawCircle(105, 87, 7, 2);

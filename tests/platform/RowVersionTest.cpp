@@ -91,7 +91,7 @@ const RowCase rowCases[] = {
          s.printText("last", true);
      }},
     {"TextClear", ScreenMode::Text80, fillRows, [](Screen& s) { s.clear(); }},
-    {"FortyColumns", ScreenMode::Text80, fillRows, [](Screen& s) { s.setTextSize(40, 25); }},
+    {"FortyColumns", ScreenMode::Text80, fillRows, [](Screen& s) { s.setTextSize(40); }},
     {"GraphicsClear", ScreenMode::Vga256, [](Screen& s) { s.drawBox(0, 0, 319, 199, 5); },
      [](Screen& s) { s.setMode(ScreenMode::Vga256); }},
 };

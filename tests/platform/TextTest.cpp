@@ -2,6 +2,7 @@
 // and pixels), how numbers are printed, and what setMode, clear and setTextSize leave.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -150,8 +151,10 @@ TEST(Screen, Row25IsWrittenWithoutAScroll) {
 }
 
 struct NumberCase {
+    const char* name;
     int value;
     const char* printed;
+    friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PrintNumber : public ::testing::TestWithParam<NumberCase> {};
@@ -168,9 +171,12 @@ TEST_P(PrintNumber, SignOrBlankDigitsBlankThenLineEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, PrintNumber,
-                         ::testing::Values(NumberCase{7, " 7 "}, NumberCase{0, " 0 "}, NumberCase{-3, "-3 "},
-                                           NumberCase{-32768, "-32768 "}, NumberCase{32767, " 32767 "},
-                                           NumberCase{100, " 100 "}));
+                         ::testing::Values(NumberCase{"OneDigit", 7, " 7 "}, NumberCase{"Zero", 0, " 0 "},
+                                           NumberCase{"Negative", -3, "-3 "},
+                                           NumberCase{"SmallestInteger", -32768, "-32768 "},
+                                           NumberCase{"LargestInteger", 32767, " 32767 "},
+                                           NumberCase{"Hundred", 100, " 100 "}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Screen, PrintedNumberIsOneItemForWrapping) {
     Screen screen;
@@ -272,7 +278,7 @@ TEST(Screen, TextModeAfterGraphicsIsAnEmpty80By25Screen) {
     scribble(screen);
     screen.setMode(ScreenMode::Text80);
     screen.clear();
-    screen.setTextSize(80, 25);
+    screen.setTextSize(80);
     EXPECT_EQ(screen.textColumns(), 80);
     EXPECT_EQ(screen.cursorRow(), 1);
     EXPECT_EQ(screen.cursorColumn(), 1);
@@ -292,7 +298,7 @@ class TextFrame : public ::testing::TestWithParam<int> {};
 TEST_P(TextFrame, DrawsEachCellWithThe8By16Font) {
     const int columns = GetParam(), stretch = 80 / columns;
     Screen screen;
-    screen.setTextSize(columns, 25);
+    screen.setTextSize(columns);
     // Printed over an earlier frame, so that a row drawn again replaces what was there.
     screen.setTextPosition(3, columns - 1);
     screen.printText("\xDB\xDB", false);
@@ -313,7 +319,8 @@ TEST_P(TextFrame, DrawsEachCellWithThe8By16Font) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screen, TextFrame, ::testing::Values(80, 40));
+INSTANTIATE_TEST_SUITE_P(Screen, TextFrame, ::testing::Values(80, 40),
+                         [](const auto& p) { return std::to_string(p.param) + "Columns"; });
 
 TEST(Screen, CursorIsAnOverlayNeverInTheFrame) {
     Screen screen;
@@ -332,6 +339,49 @@ TEST(Screen, CursorIsAnOverlayNeverInTheFrame) {
     EXPECT_TRUE(screen.cursor().visible) << "the typing cursor shows in every mode";
     EXPECT_TRUE(allPixels(screen, 0));
 }
+
+// The underline the adapters drew: the last scan line of an 8-pixel graphics cell, the last
+// two of a 16-pixel text cell, as wide as the cell, in the text colour.
+struct CursorShapeCase {
+    const char* name;
+    ScreenMode mode;
+    int columns;  // of the text mode
+    bool typing;  // the typing cursor, or the text mode's own
+    int width, height;
+    int cellHeight;
+    friend void PrintTo(const CursorShapeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CursorShape : public ::testing::TestWithParam<CursorShapeCase> {};
+
+TEST_P(CursorShape, UnderlinesTheCellAtTheTextPosition) {
+    const CursorShapeCase& c = GetParam();
+    Screen screen;
+    screen.setMode(c.mode);
+    if (c.mode == ScreenMode::Text80) screen.setTextSize(c.columns);
+    if (c.typing) {
+        screen.setTypingCursor(true);
+    } else {
+        screen.showTextCursor();
+    }
+    screen.setTextColour(11);
+    screen.setTextPosition(6, 4);
+    const CursorOverlay cursor = screen.cursor();
+    ASSERT_TRUE(cursor.visible);
+    EXPECT_EQ(cursor.x, 3 * c.width);
+    EXPECT_EQ(cursor.width, c.width);
+    EXPECT_EQ(cursor.height, c.height);
+    EXPECT_EQ(cursor.y, 6 * c.cellHeight - c.height) << "on the cell's last scan lines";
+    EXPECT_EQ(cursor.colour, 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, CursorShape,
+                         ::testing::Values(CursorShapeCase{"Text80", ScreenMode::Text80, 80, false, 8, 2, 16},
+                                           CursorShapeCase{"Text40", ScreenMode::Text80, 40, false, 16, 2, 16},
+                                           CursorShapeCase{"TypingText80", ScreenMode::Text80, 80, true, 8, 2, 16},
+                                           CursorShapeCase{"TypingEga", ScreenMode::Ega16, 40, true, 8, 1, 8},
+                                           CursorShapeCase{"TypingVga", ScreenMode::Vga256, 40, true, 8, 1, 8}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace korvane::testing

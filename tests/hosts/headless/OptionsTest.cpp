@@ -1,6 +1,7 @@
 // The host's command line, and the headless clock's start time.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,9 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 struct ClockCase {
+    const char* name;
     const char* text;
     bool good;
     double seconds;
+    friend void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name << " \"" << c.text << '"'; }
 };
 
 class ClockOption : public ::testing::TestWithParam<ClockCase> {};
@@ -118,14 +121,21 @@ TEST_P(ClockOption, IsHoursMinutesSecondsAndHundredths) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ClockOption,
-    ::testing::Values(ClockCase{"00:00:00", true, 0}, ClockCase{"12:00:00", true, 43200},
-                      ClockCase{"23:59:59.99", true, 86399.99}, ClockCase{"08:05:03.07", true, 29103.07},
-                      ClockCase{"24:00:00", false, 0}, ClockCase{"12:60:00", false, 0}, ClockCase{"12:00:60", false, 0},
-                      ClockCase{"1:00:00", false, 0}, ClockCase{"12:00", false, 0}, ClockCase{"12:00:00.", false, 0},
-                      ClockCase{"12:00:00.5", false, 0}, ClockCase{"12:00:00.123", false, 0},
-                      ClockCase{"aa:bb:cc", false, 0}, ClockCase{"-1:00:00", false, 0}, ClockCase{" 1:00:00", false, 0},
-                      ClockCase{"+1:00:00", false, 0}, ClockCase{"12-00-00", false, 0}, ClockCase{"", false, 0},
-                      ClockCase{"12:00:00x", false, 0}, ClockCase{"12:0a:00", false, 0}));
+    ::testing::Values(ClockCase{"Midnight", "00:00:00", true, 0}, ClockCase{"Noon", "12:00:00", true, 43200},
+                      ClockCase{"LastHundredth", "23:59:59.99", true, 86399.99},
+                      ClockCase{"EveryFieldWithALeadingZero", "08:05:03.07", true, 29103.07},
+                      ClockCase{"Hour24", "24:00:00", false, 0}, ClockCase{"Minute60", "12:60:00", false, 0},
+                      ClockCase{"Second60", "12:00:60", false, 0}, ClockCase{"OneDigitHour", "1:00:00", false, 0},
+                      ClockCase{"NoSeconds", "12:00", false, 0},
+                      ClockCase{"DotWithoutHundredths", "12:00:00.", false, 0},
+                      ClockCase{"OneDigitHundredths", "12:00:00.5", false, 0},
+                      ClockCase{"ThreeDigitHundredths", "12:00:00.123", false, 0},
+                      ClockCase{"Letters", "aa:bb:cc", false, 0}, ClockCase{"MinusSign", "-1:00:00", false, 0},
+                      ClockCase{"LeadingBlank", " 1:00:00", false, 0}, ClockCase{"PlusSign", "+1:00:00", false, 0},
+                      ClockCase{"Dashes", "12-00-00", false, 0}, ClockCase{"Empty", "", false, 0},
+                      ClockCase{"TrailingLetter", "12:00:00x", false, 0},
+                      ClockCase{"LetterInMinutes", "12:0a:00", false, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace korvane::testing
