@@ -14,7 +14,7 @@
 #include "board/Discs.h"
 #include "game/Game.h"
 #include "hosts/common/PngFile.h"
-#include "hosts/headless/Scratch.h"
+#include "support/Scratch.h"
 #include "platform/KeyQueue.h"
 #include "platform/Pc.h"
 #include "platform/ProgramExit.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/headless/Scratch.h"
+#include "support/Scratch.h"
 #include "platform/ProgramExit.h"
 #include "support/ScreenText.h"
 #include "support/ScriptedHost.h"

@@ -9,18 +9,10 @@
 
 #include "common/PngFile.h"
 #include "platform/ProgramExit.h"
+#include "support/Scratch.h"
 
 namespace korvane {
 namespace {
-
-struct Folder {
-    std::string path;
-    Folder() {
-        char name[] = "/tmp/korvane-png-XXXXXX";
-        if (mkdtemp(name)) path = name;
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-};
 
 std::string stampAt(std::time_t t) {
     std::tm local{};
@@ -31,26 +23,26 @@ std::string stampAt(std::time_t t) {
 }
 
 TEST(SaveScreenshotIn, NeverWritesThroughAPlantedLinkAndTakesTheNextFreeName) {
-    Folder folder, outside;
-    ASSERT_FALSE(folder.path.empty());
+    const testing::Scratch scratch, elsewhere;
+    const std::string folder = scratch.path().string(), outside = elsewhere.path().string();
     Screen screen;
     screen.setMode(ScreenMode::Ega16);
     // Dangling links under the names of the next few seconds, pointing out of the folder.
     const std::time_t now = std::time(nullptr);
     for (int s = 0; s < 3; ++s) {
-        const std::string name = folder.path + "/" + stampAt(now + s) + ".png";
-        ASSERT_EQ(symlink((outside.path + "/planted-" + std::to_string(s)).c_str(), name.c_str()), 0);
+        const std::string name = folder + "/" + stampAt(now + s) + ".png";
+        ASSERT_EQ(symlink((outside + "/planted-" + std::to_string(s)).c_str(), name.c_str()), 0);
     }
-    const std::string path = saveScreenshotIn(folder.path, screen);
+    const std::string path = saveScreenshotIn(folder, screen);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path))) << path;
     EXPECT_NE(path.find("-2.png"), std::string::npos) << path;
-    EXPECT_TRUE(std::filesystem::is_empty(outside.path)) << "a file was made through the link";
+    EXPECT_TRUE(std::filesystem::is_empty(outside)) << "a file was made through the link";
     const IndexedImage image = readIndexedPng(path);
     EXPECT_EQ(image.width, 320);
     EXPECT_EQ(image.height, 200);
     EXPECT_EQ(image.aspect, ScreenPixelAspect);
     // A second one in the same second gets the next number.
-    const std::string again = saveScreenshotIn(folder.path, screen);
+    const std::string again = saveScreenshotIn(folder, screen);
     EXPECT_NE(again, path);
 }
 
@@ -67,14 +59,14 @@ TEST(SaveScreenshotIn, FailsWithOneReasonAndLeavesNoFile) {
 
 TEST(WriteIndexedPng, AFullDeviceIsOneMessageWithItsReason) {
     Screen screen;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     try {
         writeScreenshot("/dev/full", screen);
         FAIL() << "no error";
     } catch (const HostError& e) {
         EXPECT_EQ(e.message, "cannot write /dev/full: No space left on device");
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "libpng printed its own message";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "libpng printed its own message";
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "Scratch.h"
+#include "support/Scratch.h"
 #include "hosts/common/PngFile.h"
 #include "platform/ProgramExit.h"
 #include "support/HeadlessRun.h"
