@@ -6,10 +6,43 @@ set -euo pipefail
 korvane=$1
 scenario=$2
 work=$(mktemp -d)
-socket="korvane-test-$$-$RANDOM"
-tm() { tmux -L "$socket" "$@"; }
+# The server's socket lives in the test's own folder: no other run can reach it, and it goes
+# with the folder (tmux leaves its socket behind when killed).
+export TMUX_TMPDIR=$work
+tm() { tmux -L t "$@"; }
+# Every process the pane started, whatever state a failure left it in (a stopped game too).
+descendants() {
+    local pid
+    for pid in $(pgrep -P "$1" || true); do
+        echo "$pid"
+        descendants "$pid"
+    done
+}
+# One of the processes has not ended (a zombie has: only its reaper is left to act).
+running() {
+    local pid
+    for pid in "$@"; do
+        [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$pid/stat" 2>/dev/null)" = Z ] || [ ! -e "/proc/$pid" ] || return 0
+    done
+    return 1
+}
 cleanup() {
-    tm kill-server 2>/dev/null || true
+    local server pids=""
+    server=$(tm display -p '#{pid}' 2>/dev/null || true)
+    if [ -n "$server" ]; then
+        pids="$server $(descendants "$server")"
+        tm kill-server 2>/dev/null || true
+        # The hangup ends them all; a stopped one is woken to take it.
+        # shellcheck disable=SC2086
+        kill -CONT $pids 2>/dev/null || true
+        for _ in $(seq 200); do
+            # shellcheck disable=SC2086
+            running $pids || break
+            sleep 0.05
+        done
+        # shellcheck disable=SC2086
+        kill -KILL $pids 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -18,6 +51,16 @@ fail() {
     echo "--- pane:" >&2
     tm capture-pane -p -t t >&2 || true
     exit 1
+}
+# Polls until the command succeeds. The deadline is far beyond any wait on a loaded machine:
+# reaching it means the condition never came.
+wait_until() {  # what-is-waited-for command...
+    local what=$1 end=$((SECONDS + 30))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || fail "waited 30 s for $what"
+        sleep 0.05
+    done
 }
 
 # The shell's side: the settings before and after, and the exit status.
@@ -34,6 +77,32 @@ mv "$work/status.tmp" "$work/status"
 exec sleep 600
 SCRIPT
 
+pane() { tm capture-pane -p -t t; }
+pane_colours() { tm capture-pane -p -e -t t; }
+# The plain pane text matches the extended regular expression.
+shows() { pane | grep -Eq -- "$1"; }
+wait_for() { wait_until "\"$1\" on the screen" shows "$1"; }
+differs() { [ "$(pane_colours)" != "$1" ]; }
+wait_change() { wait_until "a change on the screen: $2" differs "$1"; }
+ended() { [ -f "$work/status" ]; }
+wait_exit() { wait_until "korvane to end" ended; }
+# The screen holds for the whole of a pause: a key that must do nothing can be seen doing
+# nothing only over some time. A slow machine makes the check weaker, never wrong.
+stays_for() {  # milliseconds what-would-be-wrong command...
+    local end what=$2
+    end=$(($(date +%s%N) + $1 * 1000000))
+    shift 2
+    while [ "$(date +%s%N)" -lt "$end" ]; do
+        "$@" || fail "$what"
+        sleep 0.05
+    done
+}
+check_restored() {
+    cmp -s "$work/before" "$work/after" || fail "terminal settings differ: $(cat "$work/before") / $(cat "$work/after")"
+    [ "$(tm display -p -t t '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
+    [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "the cursor stays hidden"
+    [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 00 ] || fail "mouse reporting stays on"
+}
 columns=${3:-100}
 rows=${4:-40}
 [ "$scenario" = size80x24 ] && columns=80 rows=24
@@ -41,7 +110,7 @@ if [ "$scenario" = stop ]; then
     # An interactive shell with job control, as a person has: the game is started from it.
     tm -f /dev/null new-session -d -s t -x "$columns" -y "$rows" -e COLORTERM=truecolor -e KORVANE_TERMINAL_GRAPHICS= \
         -e PS1='$ ' "bash --noprofile --norc -i"
-    sleep 0.3
+    wait_until "the shell's prompt" shows '[$#] *$'
     # One command a line: the shell goes on with the rest of a line once a job of it stops.
     tm send-keys -t t "stty -g >$work/before" Enter
     tm send-keys -t t "$korvane --display terminal" Enter
@@ -54,37 +123,6 @@ else
         "bash --noprofile --norc $work/run.sh"
 fi
 
-pane() { tm capture-pane -p -t t; }
-pane_colours() { tm capture-pane -p -e -t t; }
-# Waits up to 10 s for the plain pane text to match the extended regular expression.
-wait_for() {
-    for _ in $(seq 100); do
-        pane | grep -Eq -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "no \"$1\" on the screen"
-}
-# Waits up to 10 s for the pane to differ from the text given.
-wait_change() {
-    for _ in $(seq 100); do
-        [ "$(pane_colours)" != "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "the screen did not change: $2"
-}
-wait_exit() {
-    for _ in $(seq 100); do
-        [ -f "$work/status" ] && return 0
-        sleep 0.1
-    done
-    fail "korvane did not end"
-}
-check_restored() {
-    cmp -s "$work/before" "$work/after" || fail "terminal settings differ: $(cat "$work/before") / $(cat "$work/after")"
-    [ "$(tm display -p -t t '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
-    [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "the cursor stays hidden"
-    [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 00 ] || fail "mouse reporting stays on"
-}
 # The game started from the pane's shell (other runs of the same binary may be going on).
 game_pid() { pgrep -P "$(tm display -p -t t '#{pane_pid}')" -f -- "--display terminal" || fail "no korvane process"; }
 # The game is still on the board: the side panel's keys are shown.
@@ -134,18 +172,17 @@ play)
     # A key typed now does nothing the player cannot see: it waits until the title is back.
     pane | grep -Fq "so do the keys you type" || fail "the message does not say what keys do"
     tm send-keys -t t Space
-    sleep 0.5
-    pane | grep -Fq "Please make the terminal larger" || fail "a key acted behind the message"
+    stays_for 500 "a key acted behind the message" shows "Please make the terminal larger"
     tm resize-window -t t -x 100 -y 40
     wait_for "Select Video Type"
     pane | grep -q "VOQ KORVANE" && fail "the title stayed after the pause"
     pane | grep -Fq "2. VGA" || fail "no VGA choice"
-    # Other keys are ignored on the video-type screen.
-    tm send-keys -t t x 3 Enter
-    sleep 0.3
-    pane | grep -Fq "Select Video Type" || fail "another key left the video-type screen"
-    tm send-keys -t t 2
+    # Other keys are ignored on the video-type screen: keys are taken in order, so once the
+    # "2" after them has acted they have been seen, and had they chosen anything, the "2"
+    # would stand as the first colour's answer.
+    tm send-keys -t t x 3 Enter 2
     wait_for "SELECT PLAYER 1 COLOR"
+    pane | grep -Eq "COLOR\? *$" || fail "another key left the video-type screen"
     coloured_row "9 = LIGHT BLUE" | grep -Fq "38;2;85;85;255m" || fail "the legend's 9 is not light blue"
     coloured_row "12 = LIGHT RED" | grep -Fq "38;2;255;85;85m" || fail "the legend's 12 is not light red"
     colours_to_board
@@ -179,21 +216,26 @@ keys)
     [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 11 ] || fail "mouse reporting is off"
     # Alt+Enter, Alt+x, an arrow whose bytes come 60 ms apart, a CSI number that overflows,
     # a mouse press and an overlong Enter are no Esc, no Enter, no crash.
+    # Then a Right: keys are taken in order, so once it has moved the cursor box the keys
+    # before it have all been seen.
+    before=$(pane_colours)
     tm send-keys -t t M-Enter
     tm send-keys -t t M-x
     tm send-keys -t t Escape
+    # The gap itself is under test: the arrow's bytes arrive in two reads, well within the
+    # 100 ms after which a lone ESC is the Esc key.
     sleep 0.06
     tm send-keys -t t -l "[A"
     tm send-keys -t t -H 1b 5b 39 39 39 39 39 39 39 39 39 39 39 39 39 39 7e
     tm send-keys -t t -H 1b 5b 3c 30 3b 35 30 3b 31 30 4d 1b 5b 3c 30 3b 35 30 3b 31 30 6d
     tm send-keys -t t -H e0 80 8d
-    sleep 0.5
-    [ -f "$work/status" ] && fail "the game ended, status $(cat "$work/status")"
+    tm send-keys -t t Right
+    wait_until "the Right after Alt and broken keys to act" eval 'ended || differs "$before"'
+    ended && fail "the game ended, status $(cat "$work/status")"
     on_board "after Alt and broken keys"
     # Ctrl+L draws the whole picture again after something else wrote over the pane.
     printf '\033[0m\033[2J' >"$(tm display -p -t t '#{pane_tty}')"
-    sleep 0.2
-    pane | grep -Fq '"Q"uit' && fail "the pane was not cleared"
+    wait_until "the pane to be cleared" eval '! shows "\"Q\"uit"'
     tm send-keys -t t C-l
     wait_for '"Q"uit'
     # Esc on its own still quits at once.
@@ -211,23 +253,29 @@ break)
     ;;
 stop)
     to_board
+    stopped() { grep -q '^State:.*T' "/proc/$1/status"; }
     for how in STOP TSTP; do
-        kill -"$how" "$(game_pid)"
-        sleep 0.3
+        game=$(game_pid)
+        board=$(pane_colours)
+        kill -"$how" "$game"
+        # The shell tells of the stopped job before it reads "fg".
+        wait_until "the game stopped by SIG$how" stopped "$game"
+        wait_for "Stopped"
         if [ "$how" = TSTP ]; then
             # A stop that can be caught gives the shell its terminal back as it was.
             [ "$(tm display -p -t t '#{alternate_on}#{mouse_any_flag}#{mouse_sgr_flag}')" = 000 ] ||
                 fail "the alternate screen or mouse reporting stays on while stopped"
         fi
         tm send-keys -t t "fg" Enter
-        sleep 0.5
-        on_board "after SIGSTOP and fg"
-        before=$(pane_colours)
+        # Going on again, the game draws its board whole, just as it was before the stop.
+        wait_until "the board as it was, after SIG$how and fg" eval '[ "$(pane_colours)" = "$board" ]'
         tm send-keys -t t Right
-        wait_change "$before" "Right did not move the cursor box after SIG$how and fg"
+        wait_change "$board" "Right did not move the cursor box after SIG$how and fg"
     done
     tm send-keys -t t q
-    sleep 0.3
+    # The shell reads the next line only once the game is gone: the game would take it as keys.
+    game_gone() { ! pgrep -P "$(tm display -p -t t '#{pane_pid}')" >/dev/null; }
+    wait_until "the game to end after q" game_gone
     tm send-keys -t t "echo \$? >$work/status.tmp; stty -g >$work/after; mv $work/status.tmp $work/status" Enter
     wait_exit
     [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Q"
@@ -261,13 +309,14 @@ cursor)
     to_colours 2
     tm send-keys -t t 1 2
     wait_for "COLOR\\? 12"
-    sleep 0.2
     line=$(pane | grep -n "COLOR? 12" | head -1)
     row=$((${line%%:*} - 1))
     text=${line#*:}
     text=${text%"${text##*[! ]}"}
-    at="$(tm display -p -t t '#{cursor_x} #{cursor_y} #{cursor_flag}')"
-    [ "$at" = "${#text} $row 1" ] || fail "at ${columns} x ${rows} the cursor is at $at, the answer ends before ${#text} $row"
+    # The cursor is placed after the text is drawn: it may come a moment later.
+    cursor_at() { at="$(tm display -p -t t '#{cursor_x} #{cursor_y} #{cursor_flag}')" && [ "$at" = "$1" ]; }
+    wait_until "at ${columns} x ${rows} the cursor after the answer, at ${#text} $row (it is at \$at)" \
+        cursor_at "${#text} $row 1"
     tm send-keys -t t C-c
     wait_exit
     check_restored
