@@ -70,7 +70,7 @@ check_terminal_run() {
   # Up to 30 s: far beyond any wait on a loaded machine.
   pane_shows() {
     local end=$((SECONDS + 30))
-    until tm capture-pane -p -t t | grep -Fq "$1"; do
+    until grep -Fq "$1" <<<"$(tm capture-pane -p -t t)"; do
       [ "$SECONDS" -lt "$end" ] || return 1
       sleep 0.05
     done
@@ -291,7 +291,8 @@ check_package() {
   for object in "$bin" "$module"; do
     [ -f "$object" ] || continue
     for soname in $(readelf -d "$object" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-      path=$(ldd "$object" | awk -v so="$soname" '$1 == so && $2 == "=>" { print $3; exit }')
+      # awk reads to the end: leaving early would kill ldd, and pipefail end the script.
+      path=$(ldd "$object" | awk -v so="$soname" '!found && $1 == so && $2 == "=>" { print $3; found = 1 }')
       owner=
       for candidate in "$path" "/usr$path" "${path#/usr}" "$(readlink -f "$path")"; do
         [ -n "$owner" ] || owner=$({ dpkg -S "$candidate" 2>/dev/null || true; } | awk -F: 'NR == 1 { print $1 }')

@@ -85,7 +85,9 @@ done
 
 pane() { tm capture-pane -p -t "$1"; }
 pane_colours() { tm capture-pane -p -e -t "$1"; }
-shows() { pane "$1" | grep -Fq -- "$2"; }
+# Checks read a screen taken whole, never a pipe from tmux: a reader that stops at its first
+# match would kill the writer with SIGPIPE, and pipefail make a failure of a match.
+shows() { grep -Fq -- "$2" <<<"$(pane "$1")"; }
 wait_for() { wait_until "\"$2\" in pane $1" shows "$1" "$2"; }
 # A press of the left button on a terminal cell (1-based), as xterm reports it, and its release.
 press() {
@@ -259,10 +261,10 @@ done <"$work/plan"
 
 wait_for a "ANOTHER GAME [Y/N]"
 final=$(pane a)
-echo "$final" | grep -Eq "P1: +$blue( |$)" || fail "the final count does not give player 1 $blue discs"
-echo "$final" | grep -Eq "P2: +$red( |$)" || fail "the final count does not give player 2 $red discs"
+grep -Eq "P1: +$blue( |$)" <<<"$final" || fail "the final count does not give player 1 $blue discs"
+grep -Eq "P2: +$red( |$)" <<<"$final" || fail "the final count does not give player 2 $red discs"
 if [ "$blue" -gt "$red" ]; then winner="BLUE WINS!"; elif [ "$red" -gt "$blue" ]; then winner="RED WINS!"; else winner="IT'S A TIE"; fi
-echo "$final" | grep -Fq "$winner" || fail "no \"$winner\""
+grep -Fq "$winner" <<<"$final" || fail "no \"$winner\""
 
 at=$(find_text a "[Y/N]")
 [ -n "$at" ] || fail "no replay question to press"

@@ -79,8 +79,10 @@ SCRIPT
 
 pane() { tm capture-pane -p -t t; }
 pane_colours() { tm capture-pane -p -e -t t; }
+# Checks read a screen taken whole, never a pipe from tmux: a reader that stops at its first
+# match would kill the writer with SIGPIPE, and pipefail make a failure of a match.
 # The plain pane text matches the extended regular expression.
-shows() { pane | grep -Eq -- "$1"; }
+shows() { grep -Eq -- "$1" <<<"$(pane)"; }
 wait_for() { wait_until "\"$1\" on the screen" shows "$1"; }
 differs() { [ "$(pane_colours)" != "$1" ]; }
 wait_change() { wait_until "a change on the screen: $2" differs "$1"; }
@@ -126,9 +128,9 @@ fi
 # The game started from the pane's shell (other runs of the same binary may be going on).
 game_pid() { pgrep -P "$(tm display -p -t t '#{pane_pid}')" -f -- "--display terminal" || fail "no korvane process"; }
 # The game is still on the board: the side panel's keys are shown.
-on_board() { pane | grep -Fq '"Q"uit' || fail "the board is gone: $1"; }
+on_board() { grep -Fq '"Q"uit' <<<"$(pane)" || fail "the board is gone: $1"; }
 # A row holding the text, with its colours.
-coloured_row() { pane_colours | grep -F -- "$1" | head -1; }
+coloured_row() { grep -F -m1 -- "$1" <<<"$(pane_colours)" || true; }
 
 # From the first colour prompt: colours 9 and 12, two players, the board.
 colours_to_board() {
@@ -159,38 +161,38 @@ play)
     wait_for "VOQ KORVANE"
     wait_for "Press any key to continue"
     # The title's colours: the logo red in medium and light shades, version green, credits cyan.
-    coloured_row "Version 1.0" | grep -Fq "38;2;0;170;0m" || fail "the version line is not green"
-    coloured_row "Free software" | grep -Fq "38;2;0;170;170m" || fail "the credit line is not cyan"
-    pane_colours | grep -F "▒" | head -1 | grep -Fq "38;2;170;0;0m" || fail "the logo is not red"
-    pane | grep -Fq "░" || fail "the logo has no light shade"
+    grep -Fq "38;2;0;170;0m" <<<"$(coloured_row "Version 1.0")" || fail "the version line is not green"
+    grep -Fq "38;2;0;170;170m" <<<"$(coloured_row "Free software")" || fail "the credit line is not cyan"
+    grep -Fq "38;2;170;0;0m" <<<"$(coloured_row "▒")" || fail "the logo is not red"
+    grep -Fq "░" <<<"$(pane)" || fail "the logo has no light shade"
     # Centred: the 80 x 25 screen starts at column 10 of 100.
-    [ "$(pane | grep -F 'Version 1.0' | cut -c1-10)" = "          " ] || fail "the text screen is not centred"
+    [ "$(grep -F -m1 'Version 1.0' <<<"$(pane)" | cut -c1-10)" = "          " ] || fail "the text screen is not centred"
     [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "no cursor at the pause"
     # Too small a terminal: a message, and the game waits; larger again: repainted (SIGWINCH).
     tm resize-window -t t -x 70 -y 20
     wait_for "Please make the terminal larger"
     # A key typed now does nothing the player cannot see: it waits until the title is back.
-    pane | grep -Fq "so do the keys you type" || fail "the message does not say what keys do"
+    grep -Fq "so do the keys you type" <<<"$(pane)" || fail "the message does not say what keys do"
     tm send-keys -t t Space
     stays_for 500 "a key acted behind the message" shows "Please make the terminal larger"
     tm resize-window -t t -x 100 -y 40
     wait_for "Select Video Type"
-    pane | grep -q "VOQ KORVANE" && fail "the title stayed after the pause"
-    pane | grep -Fq "2. VGA" || fail "no VGA choice"
+    grep -q "VOQ KORVANE" <<<"$(pane)" && fail "the title stayed after the pause"
+    grep -Fq "2. VGA" <<<"$(pane)" || fail "no VGA choice"
     # Other keys are ignored on the video-type screen: keys are taken in order, so once the
     # "2" after them has acted they have been seen, and had they chosen anything, the "2"
     # would stand as the first colour's answer.
     tm send-keys -t t x 3 Enter 2
     wait_for "SELECT PLAYER 1 COLOR"
-    pane | grep -Eq "COLOR\? *$" || fail "another key left the video-type screen"
-    coloured_row "9 = LIGHT BLUE" | grep -Fq "38;2;85;85;255m" || fail "the legend's 9 is not light blue"
-    coloured_row "12 = LIGHT RED" | grep -Fq "38;2;255;85;85m" || fail "the legend's 12 is not light red"
+    grep -Eq "COLOR\? *$" <<<"$(pane)" || fail "another key left the video-type screen"
+    grep -Fq "38;2;85;85;255m" <<<"$(coloured_row "9 = LIGHT BLUE")" || fail "the legend's 9 is not light blue"
+    grep -Fq "38;2;255;85;85m" <<<"$(coloured_row "12 = LIGHT RED")" || fail "the legend's 12 is not light red"
     colours_to_board
     # The board in block symbols, with discs of both colours.
-    symbols=$(pane | grep -o '[▀▄▌▐▖▗▘▝▚▞▁▂▃▅▆▇▊▋▍▎▏▕▔]' | wc -l)
+    symbols=$(grep -o '[▀▄▌▐▖▗▘▝▚▞▁▂▃▅▆▇▊▋▍▎▏▕▔]' <<<"$(pane)" | wc -l)
     [ "$symbols" -gt 500 ] || fail "the board is not drawn with block symbols ($symbols)"
-    pane_colours | grep -Fq ";85;85;255m" || fail "no light blue disc"
-    pane_colours | grep -Fq ";255;85;85m" || fail "no light red disc"
+    grep -Fq ";85;85;255m" <<<"$(pane_colours)" || fail "no light blue disc"
+    grep -Fq ";255;85;85m" <<<"$(pane_colours)" || fail "no light red disc"
     before=$(pane_colours)
     tm send-keys -t t Right
     wait_change "$before" "Right did not move the cursor box"
@@ -204,7 +206,8 @@ play)
     ;;
 sigterm)
     to_board
-    game=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" | head -1)
+    game=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" || true)
+    game=${game%%$'\n'*}
     [ -n "$game" ] || fail "no korvane process"
     kill -TERM "$game"
     wait_exit
@@ -212,26 +215,37 @@ sigterm)
     check_restored
     ;;
 keys)
-    to_board
-    [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 11 ] || fail "mouse reporting is off"
     # Alt+Enter, Alt+x, an arrow whose bytes come 60 ms apart, a CSI number that overflows,
     # a mouse press and an overlong Enter are no Esc, no Enter, no crash.
     # Then a Right: keys are taken in order, so once it has moved the cursor box the keys
     # before it have all been seen.
-    before=$(pane_colours)
-    tm send-keys -t t M-Enter
-    tm send-keys -t t M-x
-    tm send-keys -t t Escape
-    # The gap itself is under test: the arrow's bytes arrive in two reads, well within the
-    # 100 ms after which a lone ESC is the Esc key.
-    sleep 0.06
-    tm send-keys -t t -l "[A"
-    tm send-keys -t t -H 1b 5b 39 39 39 39 39 39 39 39 39 39 39 39 39 39 7e
-    tm send-keys -t t -H 1b 5b 3c 30 3b 35 30 3b 31 30 4d 1b 5b 3c 30 3b 35 30 3b 31 30 6d
-    tm send-keys -t t -H e0 80 8d
-    tm send-keys -t t Right
-    wait_until "the Right after Alt and broken keys to act" eval 'ended || differs "$before"'
-    ended && fail "the game ended, status $(cat "$work/status")"
+    # The gap is under test: the arrow's halves come in two reads, within the 100 ms after
+    # which a lone ESC is the Esc key. Should the game end, a machine too busy to send them
+    # within 90 ms has shown nothing: the game is started again, five times at most.
+    for attempt in 1 2 3 4 5; do
+        to_board
+        [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 11 ] || fail "mouse reporting is off"
+        before=$(pane_colours)
+        tm send-keys -t t M-Enter
+        tm send-keys -t t M-x
+        sent=$(date +%s%N)
+        tm send-keys -t t Escape
+        sleep 0.06
+        tm send-keys -t t -l "[A"
+        gap=$((($(date +%s%N) - sent) / 1000000))
+        tm send-keys -t t -H 1b 5b 39 39 39 39 39 39 39 39 39 39 39 39 39 39 7e
+        tm send-keys -t t -H 1b 5b 3c 30 3b 35 30 3b 31 30 4d 1b 5b 3c 30 3b 35 30 3b 31 30 6d
+        tm send-keys -t t -H e0 80 8d
+        tm send-keys -t t Right
+        wait_until "the Right after Alt and broken keys to act" eval 'ended || differs "$before"'
+        ended || break
+        [ "$gap" -ge 90 ] ||
+            fail "the game ended, status $(cat "$work/status"), with the arrow's halves at most $gap ms apart"
+        [ "$attempt" -lt 5 ] || fail "five times the arrow's halves could not be sent within 90 ms (last: $gap ms)"
+        echo "the arrow's halves were up to $gap ms apart and the game ended: once more" >&2
+        rm -f "$work/status"
+        tm respawn-pane -k -t t "bash --noprofile --norc $work/run.sh"
+    done
     on_board "after Alt and broken keys"
     # Ctrl+L draws the whole picture again after something else wrote over the pane.
     printf '\033[0m\033[2J' >"$(tm display -p -t t '#{pane_tty}')"
@@ -285,15 +299,15 @@ size80x24)
     # The default terminal size plays: the title whole, the video type, the board.
     wait_for "Press any key to continue"
     for line in "VOQ KORVANE" "Version 1.0" "Free software" "Press any key"; do
-        pane | grep -Fq "$line" || fail "the title lost \"$line\" at 80 x 24"
+        grep -Fq "$line" <<<"$(pane)" || fail "the title lost \"$line\" at 80 x 24"
     done
     tm send-keys -t t Space
     wait_for "Select Video Type"
-    pane | grep -Fq "Korvane: a board of 100 cells" || fail "the video type screen lost its last row"
+    grep -Fq "Korvane: a board of 100 cells" <<<"$(pane)" || fail "the video type screen lost its last row"
     tm send-keys -t t 1
     wait_for "SELECT PLAYER 1 COLOR"
     for n in $(seq 0 15); do
-        pane | grep -Eq " $n = [A-Z]" || fail "the legend lost colour $n at 80 x 24"
+        grep -Eq " $n = [A-Z]" <<<"$(pane)" || fail "the legend lost colour $n at 80 x 24"
     done
     colours_to_board
     before=$(pane_colours)
@@ -309,7 +323,7 @@ cursor)
     to_colours 2
     tm send-keys -t t 1 2
     wait_for "COLOR\\? 12"
-    line=$(pane | grep -n "COLOR? 12" | head -1)
+    line=$(grep -n -m1 "COLOR? 12" <<<"$(pane)")
     row=$((${line%%:*} - 1))
     text=${line#*:}
     text=${text%"${text##*[! ]}"}
@@ -323,11 +337,11 @@ cursor)
     ;;
 vt100 | linux)
     wait_for "Press any key to continue"
-    coloured_row "Version 1.0" | grep -Fq "[32m" || fail "the version line is not ANSI green"
+    grep -Fq "[32m" <<<"$(coloured_row "Version 1.0")" || fail "the version line is not ANSI green"
     to_colours 2
     colours_to_board
-    pane_colours | grep -Eq "\[(3|4)8;[25];" && fail "256 or true colour codes under TERM=$scenario"
-    pane_colours | grep -Eq "\[(9[0-7]|3[0-7]|4[0-7]|10[0-7])m" || fail "no sixteen-colour codes under TERM=$scenario"
+    grep -Eq "\[(3|4)8;[25];" <<<"$(pane_colours)" && fail "256 or true colour codes under TERM=$scenario"
+    grep -Eq "\[(9[0-7]|3[0-7]|4[0-7]|10[0-7])m" <<<"$(pane_colours)" || fail "no sixteen-colour codes under TERM=$scenario"
     tm send-keys -t t q
     wait_exit
     check_restored

@@ -57,9 +57,11 @@ wait_until "Xvfb on $DISPLAY to take connections" eval 'xdpyinfo >/dev/null 2>&1
 KORVANE_TERMINAL_GRAPHICS=sixels xterm -ti vt340 -xrm 'XTerm*allowSendEvents: true' -geometry 100x40 \
     -l -lf "$work/log" -e "$korvane" --display terminal 2>/dev/null &
 term=$!
-window=$(xdotool search --sync --pid "$term" | head -1)
+# All the windows, then the first: a reader that stops early would kill xdotool.
+window=$(xdotool search --sync --pid "$term")
+window=${window%%$'\n'*}
 [ -n "$window" ] || fail "no xterm window"
-viewable() { xwininfo -id "$window" | grep -q "Map State: IsViewable"; }
+viewable() { grep -q "Map State: IsViewable" <<<"$(xwininfo -id "$window")"; }
 wait_until "xterm's window to be viewable" viewable
 # Text screens come as text: the game has drawn one once its words are written. The game
 # keeps keys typed ahead, in order (the PC's buffer holds 15): only those typed before it
