@@ -220,8 +220,10 @@ keys)
     # Then a Right: keys are taken in order, so once it has moved the cursor box the keys
     # before it have all been seen.
     # The gap is under test: the arrow's halves come in two reads, within the 100 ms after
-    # which a lone ESC is the Esc key. Should the game end, a machine too busy to send them
-    # within 90 ms has shown nothing: the game is started again, five times at most.
+    # which a lone ESC is the Esc key. The server itself keeps the 60 ms, with no process
+    # started between the halves. Should the game end, a machine too busy to send them
+    # within 90 ms (as timed around the whole command) has shown nothing: the game is
+    # started again, five times at most.
     for attempt in 1 2 3 4 5; do
         to_board
         [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 11 ] || fail "mouse reporting is off"
@@ -229,9 +231,7 @@ keys)
         tm send-keys -t t M-Enter
         tm send-keys -t t M-x
         sent=$(date +%s%N)
-        tm send-keys -t t Escape
-        sleep 0.06
-        tm send-keys -t t -l "[A"
+        tm send-keys -t t Escape \; run-shell -d 0.06 \; send-keys -t t -l "[A"
         gap=$((($(date +%s%N) - sent) / 1000000))
         tm send-keys -t t -H 1b 5b 39 39 39 39 39 39 39 39 39 39 39 39 39 39 7e
         tm send-keys -t t -H 1b 5b 3c 30 3b 35 30 3b 31 30 4d 1b 5b 3c 30 3b 35 30 3b 31 30 6d

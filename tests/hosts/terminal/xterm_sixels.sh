@@ -11,7 +11,7 @@ second=$4
 work=$(mktemp -d)
 # A server of its own: it picks a free display number and writes it once it takes connections.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
 # The game and everything xterm started end with it; the server ends last.
@@ -30,6 +30,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
+    kill -0 "$xvfb" 2>/dev/null || echo "Xvfb has ended: $(cat "$work/xvfb.log")" >&2
     if [ -s "$work/log" ]; then
         echo "--- what the game wrote last:" >&2
         tail -c 600 "$work/log" | tr -c '[:print:]\n' '.' >&2
@@ -58,9 +59,9 @@ KORVANE_TERMINAL_GRAPHICS=sixels xterm -ti vt340 -xrm 'XTerm*allowSendEvents: tr
     -l -lf "$work/log" -e "$korvane" --display terminal 2>/dev/null &
 term=$!
 # All the windows, then the first: a reader that stops early would kill xdotool.
-window=$(xdotool search --sync --pid "$term")
+window=$(xdotool search --sync --pid "$term" 2>"$work/xdotool.err") ||
+    fail "no xterm window on $DISPLAY: $(cat "$work/xdotool.err")"
 window=${window%%$'\n'*}
-[ -n "$window" ] || fail "no xterm window"
 viewable() { grep -q "Map State: IsViewable" <<<"$(xwininfo -id "$window")"; }
 wait_until "xterm's window to be viewable" viewable
 # Text screens come as text: the game has drawn one once its words are written. The game
