@@ -55,29 +55,50 @@ bindir_of_build() {
 moduledir_of_build() { sed -n 's/^KORVANE_INSTALL_MODULEDIR:[A-Z]*=//p' "$build/CMakeCache.txt"; }
 
 # The installed program in a terminal (a detached tmux session): it opens the terminal host's
-# module from its installed place, shows the title and takes a key.
+# module from its installed place, shows the title and takes a key. The server's socket is in
+# the scratch folder, which no other run shares and which goes at the end.
 check_terminal_run() {
-  local bin=$1 socket="korvane-install-$$-$RANDOM"
+  local bin=$1 server
   if ! command -v tmux >/dev/null; then
     fail "tmux is not installed"
     return
   fi
+  tm() { TMUX_TMPDIR="$scratch" tmux -L terminal "$@"; }
   printf '%s\n' "\"$bin\" --display terminal 2>\"$scratch/terminal.err\"" "exec sleep 60" >"$scratch/terminal.sh"
-  tmux -L "$socket" -f /dev/null new-session -d -s t -x 100 -y 40 "bash --noprofile --norc $scratch/terminal.sh"
+  tm -f /dev/null new-session -d -s t -x 100 -y 40 "bash --noprofile --norc $scratch/terminal.sh"
+  server=$(tm display -p '#{pid} #{pane_pid}' 2>/dev/null || true)
+  # Up to 30 s: far beyond any wait on a loaded machine.
   pane_shows() {
-    for _ in $(seq 100); do
-      tmux -L "$socket" capture-pane -p -t t | grep -Fq "$1" && return 0
-      sleep 0.1
+    local end=$((SECONDS + 30))
+    until grep -Fq "$1" <<<"$(tm capture-pane -p -t t)"; do
+      [ "$SECONDS" -lt "$end" ] || return 1
+      sleep 0.05
     done
-    return 1
   }
   if ! pane_shows "Press any key to continue"; then
-    fail "the installed program shows no title in a terminal: $(cat "$scratch/terminal.err")"
+    fail "the installed program shows no title in a terminal: $(cat "$scratch/terminal.err"); the pane: $(tm capture-pane -p -t t)"
   else
-    tmux -L "$socket" send-keys -t t Space
-    pane_shows "Select Video Type" || fail "the installed program in a terminal does not take keys"
+    tm send-keys -t t Space
+    pane_shows "Select Video Type" || fail "the installed program in a terminal does not take keys; the pane: $(tm capture-pane -p -t t)"
   fi
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  # The hangup ends the program and the shell's sleep with the server.
+  local pids="$server $(pgrep -P "${server#* }" || true)"
+  tm kill-server 2>/dev/null || true
+  for _ in $(seq 200); do
+    # shellcheck disable=SC2086
+    live $pids || break
+    sleep 0.05
+  done
+  # shellcheck disable=SC2086
+  kill -KILL $pids 2>/dev/null || true
+}
+# One of the processes has not ended (a zombie has: only its reaper is left to act).
+live() {
+  local pid
+  for pid in "$@"; do
+    [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$pid/stat" 2>/dev/null)" = Z ] || [ ! -e "/proc/$pid" ] || return 0
+  done
+  return 1
 }
 
 check_icons() {
@@ -270,7 +291,8 @@ check_package() {
   for object in "$bin" "$module"; do
     [ -f "$object" ] || continue
     for soname in $(readelf -d "$object" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-      path=$(ldd "$object" | awk -v so="$soname" '$1 == so && $2 == "=>" { print $3; exit }')
+      # awk reads to the end: leaving early would kill ldd, and pipefail end the script.
+      path=$(ldd "$object" | awk -v so="$soname" '!found && $1 == so && $2 == "=>" { print $3; found = 1 }')
       owner=
       for candidate in "$path" "/usr$path" "${path#/usr}" "$(readlink -f "$path")"; do
         [ -n "$owner" ] || owner=$({ dpkg -S "$candidate" 2>/dev/null || true; } | awk -F: 'NR == 1 { print $1 }')

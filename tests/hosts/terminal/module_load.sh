@@ -17,7 +17,8 @@ relative=$(realpath --relative-to="$(dirname "$korvane")" "$module")
 
 # Neither a window nor a headless run maps the terminal's libraries.
 for library in libchafa libglib libtinfo libpcre2; do
-  if ldd "$korvane" | grep -q "$library"; then fail "the program itself loads $library"; fi
+  # The list taken whole: grep -q leaving early would kill ldd, and pipefail hide the match.
+  if grep -q "$library" <<<"$(ldd "$korvane")"; then fail "the program itself loads $library"; fi
 done
 
 # A program (copied or linked) in a folder of its own, with what the case puts at the module's place.

@@ -14,10 +14,40 @@ columns=$3
 rows=$4
 answer=$5
 work=$(mktemp -d)
-socket="korvane-clicks-$$-$RANDOM"
-tm() { tmux -L "$socket" "$@"; }
+# The server's socket lives in the test's own folder: no other run can reach it, and it goes
+# with the folder (tmux leaves its socket behind when killed).
+export TMUX_TMPDIR=$work
+tm() { tmux -L t "$@"; }
+descendants() {
+    local pid
+    for pid in $(pgrep -P "$1" || true); do
+        echo "$pid"
+        descendants "$pid"
+    done
+}
+# One of the processes has not ended (a zombie has: only its reaper is left to act).
+running() {
+    local pid
+    for pid in "$@"; do
+        [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$pid/stat" 2>/dev/null)" = Z ] || [ ! -e "/proc/$pid" ] || return 0
+    done
+    return 1
+}
+# The server and every process its panes started are gone, whatever state a failure left.
 cleanup() {
-    tm kill-server 2>/dev/null || true
+    local server pids
+    server=$(tm display -p '#{pid}' 2>/dev/null || true)
+    if [ -n "$server" ]; then
+        pids="$server $(descendants "$server")"
+        tm kill-server 2>/dev/null || true
+        for _ in $(seq 200); do
+            # shellcheck disable=SC2086
+            running $pids || break
+            sleep 0.05
+        done
+        # shellcheck disable=SC2086
+        kill -KILL $pids 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -28,6 +58,16 @@ fail() {
         tm capture-pane -p -t $s >&2 || true
     done
     exit 1
+}
+# Polls until the command succeeds. The deadline is far beyond any wait on a loaded machine:
+# reaching it means the condition never came.
+wait_until() {  # what-is-waited-for command...
+    local what=$1 end=$((SECONDS + 30))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || fail "waited 30 s for $what"
+        sleep 0.05
+    done
 }
 
 for s in a b; do
@@ -45,13 +85,10 @@ done
 
 pane() { tm capture-pane -p -t "$1"; }
 pane_colours() { tm capture-pane -p -e -t "$1"; }
-wait_for() {
-    for _ in $(seq 100); do
-        pane "$1" | grep -Fq -- "$2" && return 0
-        sleep 0.1
-    done
-    fail "no \"$2\" in pane $1"
-}
+# Checks read a screen taken whole, never a pipe from tmux: a reader that stops at its first
+# match would kill the writer with SIGPIPE, and pipefail make a failure of a match.
+shows() { grep -Fq -- "$2" <<<"$(pane "$1")"; }
+wait_for() { wait_until "\"$2\" in pane $1" shows "$1" "$2"; }
 # A press of the left button on a terminal cell (1-based), as xterm reports it, and its release.
 press() {
     local bytes
@@ -81,15 +118,15 @@ press_text() {
 }
 # Waits until both panes show the same screen, other than the one before the press.
 same_screens() {
-    local before=$1 what=$2
-    for _ in $(seq 150); do
-        local one
+    local before=$1 what=$2 end=$((SECONDS + 30)) one
+    for (( ; ; )); do
         one=$(pane_colours a)
         if [ "$one" != "$before" ] && [ "$one" = "$(pane_colours b)" ]; then return 0; fi
-        sleep 0.1
+        [ "$SECONDS" -lt "$end" ] || break
+        sleep 0.05
     done
     diff <(pane_colours a) <(pane_colours b) | head -20 >&2 || true
-    fail "after $what the panes differ"
+    fail "after $what the panes differ (waited 30 s for the same screen in both)"
 }
 # The pane cell whose middle shows the middle of board cell N: the picture is the largest 4:3
 # area of cells twice as tall as wide, centred (tmux gives no pixel size).
@@ -122,8 +159,8 @@ arrows() {
     echo "${keys[@]}" Enter
 }
 # Keys typed a few at a time: the PC's buffer holds 15 and a walk is up to 18 arrows and Enter.
-# Each group waits until the pane shows some of the one before (for 2 s at most: a group
-# need not change what the pane shows).
+# Each group but the last is arrows only, which move the cursor box: the next group waits
+# until the pane shows some of them taken.
 type_keys() {
     local s=$1
     shift
@@ -133,10 +170,7 @@ type_keys() {
         before=$(pane_colours "$s")
         tm send-keys -t "$s" "${group[@]}"
         [ $# -gt 0 ] || break
-        for _ in $(seq 20); do
-            [ "$(pane_colours "$s")" != "$before" ] && break
-            sleep 0.1
-        done
+        wait_until "the cursor box to move for ${group[*]} in pane $s" eval '[ "$(pane_colours "$s")" != "$before" ]'
     done
 }
 check_restored() {
@@ -146,13 +180,8 @@ check_restored() {
     [ "$(tm display -p -t "$s" '#{cursor_flag}')" = 1 ] || fail "pane $s: the cursor stays hidden"
     [ "$(tm display -p -t "$s" '#{mouse_any_flag}#{mouse_sgr_flag}')" = 00 ] || fail "pane $s: mouse reporting stays on"
 }
-wait_exit() {
-    for _ in $(seq 100); do
-        [ -f "$work/status-$1" ] && return 0
-        sleep 0.1
-    done
-    fail "korvane did not end in pane $1"
-}
+ended() { [ -f "$work/status-$1" ]; }
+wait_exit() { wait_until "korvane to end in pane $1" ended "$1"; }
 
 # One step: a press in pane a, the keys in pane b, then the same screen in both.
 step() {
@@ -165,14 +194,28 @@ step() {
 }
 
 "$planner" >"$work/plan" 2>"$work/plan-errors" || fail "no planned game: $(cat "$work/plan-errors")"
-# A press on no choice: the pane stays as it was (a report of its own, not the same read as
-# the next press, which would replace it), and the key pane gets nothing.
+# Bytes the game in pane a has read, from any file: its terminal is the only one it reads.
+read_bytes() {
+    local game
+    game=$(pgrep -P "$(tm display -p -t a '#{pane_pid}')" -f -- "--display terminal") || fail "no korvane in pane a"
+    awk '$1 == "rchar:" { print $2 }' "/proc/$game/io"
+}
+# A press on no choice: the pane stays as it was, and the key pane gets nothing. The game has
+# read the report before the next is sent (a read of its own: the next press would replace
+# it). Doing nothing can be seen only over some time; a press that acts late is caught by
+# the next step, where the key pane, which got nothing, must show the same.
 nothing() {
-    local before
+    local before start
     before=$(pane_colours a)
+    start=$(read_bytes)
     "$@"
-    sleep 0.3
-    [ "$(pane_colours a)" = "$before" ] || fail "a press on no choice changed the screen: $*"
+    # A press and its release are two reports of at least 9 bytes each.
+    wait_until "the game to read the press on no choice: $*" eval '[ "$(read_bytes)" -ge $((start + 18)) ]'
+    local end=$(($(date +%s%N) + 300000000))
+    while [ "$(date +%s%N)" -lt "$end" ]; do
+        [ "$(pane_colours a)" = "$before" ] || fail "a press on no choice changed the screen: $*"
+        sleep 0.05
+    done
 }
 
 wait_for a "Press any key to continue"
@@ -218,10 +261,10 @@ done <"$work/plan"
 
 wait_for a "ANOTHER GAME [Y/N]"
 final=$(pane a)
-echo "$final" | grep -Eq "P1: +$blue( |$)" || fail "the final count does not give player 1 $blue discs"
-echo "$final" | grep -Eq "P2: +$red( |$)" || fail "the final count does not give player 2 $red discs"
+grep -Eq "P1: +$blue( |$)" <<<"$final" || fail "the final count does not give player 1 $blue discs"
+grep -Eq "P2: +$red( |$)" <<<"$final" || fail "the final count does not give player 2 $red discs"
 if [ "$blue" -gt "$red" ]; then winner="BLUE WINS!"; elif [ "$red" -gt "$blue" ]; then winner="RED WINS!"; else winner="IT'S A TIE"; fi
-echo "$final" | grep -Fq "$winner" || fail "no \"$winner\""
+grep -Fq "$winner" <<<"$final" || fail "no \"$winner\""
 
 at=$(find_text a "[Y/N]")
 [ -n "$at" ] || fail "no replay question to press"

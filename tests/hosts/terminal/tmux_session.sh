@@ -6,10 +6,43 @@ set -euo pipefail
 korvane=$1
 scenario=$2
 work=$(mktemp -d)
-socket="korvane-test-$$-$RANDOM"
-tm() { tmux -L "$socket" "$@"; }
+# The server's socket lives in the test's own folder: no other run can reach it, and it goes
+# with the folder (tmux leaves its socket behind when killed).
+export TMUX_TMPDIR=$work
+tm() { tmux -L t "$@"; }
+# Every process the pane started, whatever state a failure left it in (a stopped game too).
+descendants() {
+    local pid
+    for pid in $(pgrep -P "$1" || true); do
+        echo "$pid"
+        descendants "$pid"
+    done
+}
+# One of the processes has not ended (a zombie has: only its reaper is left to act).
+running() {
+    local pid
+    for pid in "$@"; do
+        [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$pid/stat" 2>/dev/null)" = Z ] || [ ! -e "/proc/$pid" ] || return 0
+    done
+    return 1
+}
 cleanup() {
-    tm kill-server 2>/dev/null || true
+    local server pids=""
+    server=$(tm display -p '#{pid}' 2>/dev/null || true)
+    if [ -n "$server" ]; then
+        pids="$server $(descendants "$server")"
+        tm kill-server 2>/dev/null || true
+        # The hangup ends them all; a stopped one is woken to take it.
+        # shellcheck disable=SC2086
+        kill -CONT $pids 2>/dev/null || true
+        for _ in $(seq 200); do
+            # shellcheck disable=SC2086
+            running $pids || break
+            sleep 0.05
+        done
+        # shellcheck disable=SC2086
+        kill -KILL $pids 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -18,6 +51,16 @@ fail() {
     echo "--- pane:" >&2
     tm capture-pane -p -t t >&2 || true
     exit 1
+}
+# Polls until the command succeeds. The deadline is far beyond any wait on a loaded machine:
+# reaching it means the condition never came.
+wait_until() {  # what-is-waited-for command...
+    local what=$1 end=$((SECONDS + 30))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || fail "waited 30 s for $what"
+        sleep 0.05
+    done
 }
 
 # The shell's side: the settings before and after, and the exit status.
@@ -34,6 +77,34 @@ mv "$work/status.tmp" "$work/status"
 exec sleep 600
 SCRIPT
 
+pane() { tm capture-pane -p -t t; }
+pane_colours() { tm capture-pane -p -e -t t; }
+# Checks read a screen taken whole, never a pipe from tmux: a reader that stops at its first
+# match would kill the writer with SIGPIPE, and pipefail make a failure of a match.
+# The plain pane text matches the extended regular expression.
+shows() { grep -Eq -- "$1" <<<"$(pane)"; }
+wait_for() { wait_until "\"$1\" on the screen" shows "$1"; }
+differs() { [ "$(pane_colours)" != "$1" ]; }
+wait_change() { wait_until "a change on the screen: $2" differs "$1"; }
+ended() { [ -f "$work/status" ]; }
+wait_exit() { wait_until "korvane to end" ended; }
+# The screen holds for the whole of a pause: a key that must do nothing can be seen doing
+# nothing only over some time. A slow machine makes the check weaker, never wrong.
+stays_for() {  # milliseconds what-would-be-wrong command...
+    local end what=$2
+    end=$(($(date +%s%N) + $1 * 1000000))
+    shift 2
+    while [ "$(date +%s%N)" -lt "$end" ]; do
+        "$@" || fail "$what"
+        sleep 0.05
+    done
+}
+check_restored() {
+    cmp -s "$work/before" "$work/after" || fail "terminal settings differ: $(cat "$work/before") / $(cat "$work/after")"
+    [ "$(tm display -p -t t '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
+    [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "the cursor stays hidden"
+    [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 00 ] || fail "mouse reporting stays on"
+}
 columns=${3:-100}
 rows=${4:-40}
 [ "$scenario" = size80x24 ] && columns=80 rows=24
@@ -41,7 +112,7 @@ if [ "$scenario" = stop ]; then
     # An interactive shell with job control, as a person has: the game is started from it.
     tm -f /dev/null new-session -d -s t -x "$columns" -y "$rows" -e COLORTERM=truecolor -e KORVANE_TERMINAL_GRAPHICS= \
         -e PS1='$ ' "bash --noprofile --norc -i"
-    sleep 0.3
+    wait_until "the shell's prompt" shows '[$#] *$'
     # One command a line: the shell goes on with the rest of a line once a job of it stops.
     tm send-keys -t t "stty -g >$work/before" Enter
     tm send-keys -t t "$korvane --display terminal" Enter
@@ -54,43 +125,12 @@ else
         "bash --noprofile --norc $work/run.sh"
 fi
 
-pane() { tm capture-pane -p -t t; }
-pane_colours() { tm capture-pane -p -e -t t; }
-# Waits up to 10 s for the plain pane text to match the extended regular expression.
-wait_for() {
-    for _ in $(seq 100); do
-        pane | grep -Eq -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "no \"$1\" on the screen"
-}
-# Waits up to 10 s for the pane to differ from the text given.
-wait_change() {
-    for _ in $(seq 100); do
-        [ "$(pane_colours)" != "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "the screen did not change: $2"
-}
-wait_exit() {
-    for _ in $(seq 100); do
-        [ -f "$work/status" ] && return 0
-        sleep 0.1
-    done
-    fail "korvane did not end"
-}
-check_restored() {
-    cmp -s "$work/before" "$work/after" || fail "terminal settings differ: $(cat "$work/before") / $(cat "$work/after")"
-    [ "$(tm display -p -t t '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
-    [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "the cursor stays hidden"
-    [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 00 ] || fail "mouse reporting stays on"
-}
 # The game started from the pane's shell (other runs of the same binary may be going on).
 game_pid() { pgrep -P "$(tm display -p -t t '#{pane_pid}')" -f -- "--display terminal" || fail "no korvane process"; }
 # The game is still on the board: the side panel's keys are shown.
-on_board() { pane | grep -Fq '"Q"uit' || fail "the board is gone: $1"; }
+on_board() { grep -Fq '"Q"uit' <<<"$(pane)" || fail "the board is gone: $1"; }
 # A row holding the text, with its colours.
-coloured_row() { pane_colours | grep -F -- "$1" | head -1; }
+coloured_row() { grep -F -m1 -- "$1" <<<"$(pane_colours)" || true; }
 
 # From the first colour prompt: colours 9 and 12, two players, the board.
 colours_to_board() {
@@ -121,39 +161,38 @@ play)
     wait_for "VOQ KORVANE"
     wait_for "Press any key to continue"
     # The title's colours: the logo red in medium and light shades, version green, credits cyan.
-    coloured_row "Version 1.0" | grep -Fq "38;2;0;170;0m" || fail "the version line is not green"
-    coloured_row "Free software" | grep -Fq "38;2;0;170;170m" || fail "the credit line is not cyan"
-    pane_colours | grep -F "▒" | head -1 | grep -Fq "38;2;170;0;0m" || fail "the logo is not red"
-    pane | grep -Fq "░" || fail "the logo has no light shade"
+    grep -Fq "38;2;0;170;0m" <<<"$(coloured_row "Version 1.0")" || fail "the version line is not green"
+    grep -Fq "38;2;0;170;170m" <<<"$(coloured_row "Free software")" || fail "the credit line is not cyan"
+    grep -Fq "38;2;170;0;0m" <<<"$(coloured_row "▒")" || fail "the logo is not red"
+    grep -Fq "░" <<<"$(pane)" || fail "the logo has no light shade"
     # Centred: the 80 x 25 screen starts at column 10 of 100.
-    [ "$(pane | grep -F 'Version 1.0' | cut -c1-10)" = "          " ] || fail "the text screen is not centred"
+    [ "$(grep -F -m1 'Version 1.0' <<<"$(pane)" | cut -c1-10)" = "          " ] || fail "the text screen is not centred"
     [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "no cursor at the pause"
     # Too small a terminal: a message, and the game waits; larger again: repainted (SIGWINCH).
     tm resize-window -t t -x 70 -y 20
     wait_for "Please make the terminal larger"
     # A key typed now does nothing the player cannot see: it waits until the title is back.
-    pane | grep -Fq "so do the keys you type" || fail "the message does not say what keys do"
+    grep -Fq "so do the keys you type" <<<"$(pane)" || fail "the message does not say what keys do"
     tm send-keys -t t Space
-    sleep 0.5
-    pane | grep -Fq "Please make the terminal larger" || fail "a key acted behind the message"
+    stays_for 500 "a key acted behind the message" shows "Please make the terminal larger"
     tm resize-window -t t -x 100 -y 40
     wait_for "Select Video Type"
-    pane | grep -q "VOQ KORVANE" && fail "the title stayed after the pause"
-    pane | grep -Fq "2. VGA" || fail "no VGA choice"
-    # Other keys are ignored on the video-type screen.
-    tm send-keys -t t x 3 Enter
-    sleep 0.3
-    pane | grep -Fq "Select Video Type" || fail "another key left the video-type screen"
-    tm send-keys -t t 2
+    grep -q "VOQ KORVANE" <<<"$(pane)" && fail "the title stayed after the pause"
+    grep -Fq "2. VGA" <<<"$(pane)" || fail "no VGA choice"
+    # Other keys are ignored on the video-type screen: keys are taken in order, so once the
+    # "2" after them has acted they have been seen, and had they chosen anything, the "2"
+    # would stand as the first colour's answer.
+    tm send-keys -t t x 3 Enter 2
     wait_for "SELECT PLAYER 1 COLOR"
-    coloured_row "9 = LIGHT BLUE" | grep -Fq "38;2;85;85;255m" || fail "the legend's 9 is not light blue"
-    coloured_row "12 = LIGHT RED" | grep -Fq "38;2;255;85;85m" || fail "the legend's 12 is not light red"
+    grep -Eq "COLOR\? *$" <<<"$(pane)" || fail "another key left the video-type screen"
+    grep -Fq "38;2;85;85;255m" <<<"$(coloured_row "9 = LIGHT BLUE")" || fail "the legend's 9 is not light blue"
+    grep -Fq "38;2;255;85;85m" <<<"$(coloured_row "12 = LIGHT RED")" || fail "the legend's 12 is not light red"
     colours_to_board
     # The board in block symbols, with discs of both colours.
-    symbols=$(pane | grep -o '[▀▄▌▐▖▗▘▝▚▞▁▂▃▅▆▇▊▋▍▎▏▕▔]' | wc -l)
+    symbols=$(grep -o '[▀▄▌▐▖▗▘▝▚▞▁▂▃▅▆▇▊▋▍▎▏▕▔]' <<<"$(pane)" | wc -l)
     [ "$symbols" -gt 500 ] || fail "the board is not drawn with block symbols ($symbols)"
-    pane_colours | grep -Fq ";85;85;255m" || fail "no light blue disc"
-    pane_colours | grep -Fq ";255;85;85m" || fail "no light red disc"
+    grep -Fq ";85;85;255m" <<<"$(pane_colours)" || fail "no light blue disc"
+    grep -Fq ";255;85;85m" <<<"$(pane_colours)" || fail "no light red disc"
     before=$(pane_colours)
     tm send-keys -t t Right
     wait_change "$before" "Right did not move the cursor box"
@@ -167,7 +206,8 @@ play)
     ;;
 sigterm)
     to_board
-    game=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" | head -1)
+    game=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" || true)
+    game=${game%%$'\n'*}
     [ -n "$game" ] || fail "no korvane process"
     kill -TERM "$game"
     wait_exit
@@ -175,25 +215,41 @@ sigterm)
     check_restored
     ;;
 keys)
-    to_board
-    [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 11 ] || fail "mouse reporting is off"
     # Alt+Enter, Alt+x, an arrow whose bytes come 60 ms apart, a CSI number that overflows,
     # a mouse press and an overlong Enter are no Esc, no Enter, no crash.
-    tm send-keys -t t M-Enter
-    tm send-keys -t t M-x
-    tm send-keys -t t Escape
-    sleep 0.06
-    tm send-keys -t t -l "[A"
-    tm send-keys -t t -H 1b 5b 39 39 39 39 39 39 39 39 39 39 39 39 39 39 7e
-    tm send-keys -t t -H 1b 5b 3c 30 3b 35 30 3b 31 30 4d 1b 5b 3c 30 3b 35 30 3b 31 30 6d
-    tm send-keys -t t -H e0 80 8d
-    sleep 0.5
-    [ -f "$work/status" ] && fail "the game ended, status $(cat "$work/status")"
+    # Then a Right: keys are taken in order, so once it has moved the cursor box the keys
+    # before it have all been seen.
+    # The gap is under test: the arrow's halves come in two reads, within the 100 ms after
+    # which a lone ESC is the Esc key. The server itself keeps the 60 ms, with no process
+    # started between the halves. Should the game end, a machine too busy to send them
+    # within 90 ms (as timed around the whole command) has shown nothing: the game is
+    # started again, five times at most.
+    for attempt in 1 2 3 4 5; do
+        to_board
+        [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 11 ] || fail "mouse reporting is off"
+        before=$(pane_colours)
+        tm send-keys -t t M-Enter
+        tm send-keys -t t M-x
+        sent=$(date +%s%N)
+        tm send-keys -t t Escape \; run-shell -d 0.06 \; send-keys -t t -l "[A"
+        gap=$((($(date +%s%N) - sent) / 1000000))
+        tm send-keys -t t -H 1b 5b 39 39 39 39 39 39 39 39 39 39 39 39 39 39 7e
+        tm send-keys -t t -H 1b 5b 3c 30 3b 35 30 3b 31 30 4d 1b 5b 3c 30 3b 35 30 3b 31 30 6d
+        tm send-keys -t t -H e0 80 8d
+        tm send-keys -t t Right
+        wait_until "the Right after Alt and broken keys to act" eval 'ended || differs "$before"'
+        ended || break
+        [ "$gap" -ge 90 ] ||
+            fail "the game ended, status $(cat "$work/status"), with the arrow's halves at most $gap ms apart"
+        [ "$attempt" -lt 5 ] || fail "five times the arrow's halves could not be sent within 90 ms (last: $gap ms)"
+        echo "the arrow's halves were up to $gap ms apart and the game ended: once more" >&2
+        rm -f "$work/status"
+        tm respawn-pane -k -t t "bash --noprofile --norc $work/run.sh"
+    done
     on_board "after Alt and broken keys"
     # Ctrl+L draws the whole picture again after something else wrote over the pane.
     printf '\033[0m\033[2J' >"$(tm display -p -t t '#{pane_tty}')"
-    sleep 0.2
-    pane | grep -Fq '"Q"uit' && fail "the pane was not cleared"
+    wait_until "the pane to be cleared" eval '! shows "\"Q\"uit"'
     tm send-keys -t t C-l
     wait_for '"Q"uit'
     # Esc on its own still quits at once.
@@ -211,23 +267,29 @@ break)
     ;;
 stop)
     to_board
+    stopped() { grep -q '^State:.*T' "/proc/$1/status"; }
     for how in STOP TSTP; do
-        kill -"$how" "$(game_pid)"
-        sleep 0.3
+        game=$(game_pid)
+        board=$(pane_colours)
+        kill -"$how" "$game"
+        # The shell tells of the stopped job before it reads "fg".
+        wait_until "the game stopped by SIG$how" stopped "$game"
+        wait_for "Stopped"
         if [ "$how" = TSTP ]; then
             # A stop that can be caught gives the shell its terminal back as it was.
             [ "$(tm display -p -t t '#{alternate_on}#{mouse_any_flag}#{mouse_sgr_flag}')" = 000 ] ||
                 fail "the alternate screen or mouse reporting stays on while stopped"
         fi
         tm send-keys -t t "fg" Enter
-        sleep 0.5
-        on_board "after SIGSTOP and fg"
-        before=$(pane_colours)
+        # Going on again, the game draws its board whole, just as it was before the stop.
+        wait_until "the board as it was, after SIG$how and fg" eval '[ "$(pane_colours)" = "$board" ]'
         tm send-keys -t t Right
-        wait_change "$before" "Right did not move the cursor box after SIG$how and fg"
+        wait_change "$board" "Right did not move the cursor box after SIG$how and fg"
     done
     tm send-keys -t t q
-    sleep 0.3
+    # The shell reads the next line only once the game is gone: the game would take it as keys.
+    game_gone() { ! pgrep -P "$(tm display -p -t t '#{pane_pid}')" >/dev/null; }
+    wait_until "the game to end after q" game_gone
     tm send-keys -t t "echo \$? >$work/status.tmp; stty -g >$work/after; mv $work/status.tmp $work/status" Enter
     wait_exit
     [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Q"
@@ -237,15 +299,15 @@ size80x24)
     # The default terminal size plays: the title whole, the video type, the board.
     wait_for "Press any key to continue"
     for line in "VOQ KORVANE" "Version 1.0" "Free software" "Press any key"; do
-        pane | grep -Fq "$line" || fail "the title lost \"$line\" at 80 x 24"
+        grep -Fq "$line" <<<"$(pane)" || fail "the title lost \"$line\" at 80 x 24"
     done
     tm send-keys -t t Space
     wait_for "Select Video Type"
-    pane | grep -Fq "Korvane: a board of 100 cells" || fail "the video type screen lost its last row"
+    grep -Fq "Korvane: a board of 100 cells" <<<"$(pane)" || fail "the video type screen lost its last row"
     tm send-keys -t t 1
     wait_for "SELECT PLAYER 1 COLOR"
     for n in $(seq 0 15); do
-        pane | grep -Eq " $n = [A-Z]" || fail "the legend lost colour $n at 80 x 24"
+        grep -Eq " $n = [A-Z]" <<<"$(pane)" || fail "the legend lost colour $n at 80 x 24"
     done
     colours_to_board
     before=$(pane_colours)
@@ -261,24 +323,25 @@ cursor)
     to_colours 2
     tm send-keys -t t 1 2
     wait_for "COLOR\\? 12"
-    sleep 0.2
-    line=$(pane | grep -n "COLOR? 12" | head -1)
+    line=$(grep -n -m1 "COLOR? 12" <<<"$(pane)")
     row=$((${line%%:*} - 1))
     text=${line#*:}
     text=${text%"${text##*[! ]}"}
-    at="$(tm display -p -t t '#{cursor_x} #{cursor_y} #{cursor_flag}')"
-    [ "$at" = "${#text} $row 1" ] || fail "at ${columns} x ${rows} the cursor is at $at, the answer ends before ${#text} $row"
+    # The cursor is placed after the text is drawn: it may come a moment later.
+    cursor_at() { at="$(tm display -p -t t '#{cursor_x} #{cursor_y} #{cursor_flag}')" && [ "$at" = "$1" ]; }
+    wait_until "at ${columns} x ${rows} the cursor after the answer, at ${#text} $row (it is at \$at)" \
+        cursor_at "${#text} $row 1"
     tm send-keys -t t C-c
     wait_exit
     check_restored
     ;;
 vt100 | linux)
     wait_for "Press any key to continue"
-    coloured_row "Version 1.0" | grep -Fq "[32m" || fail "the version line is not ANSI green"
+    grep -Fq "[32m" <<<"$(coloured_row "Version 1.0")" || fail "the version line is not ANSI green"
     to_colours 2
     colours_to_board
-    pane_colours | grep -Eq "\[(3|4)8;[25];" && fail "256 or true colour codes under TERM=$scenario"
-    pane_colours | grep -Eq "\[(9[0-7]|3[0-7]|4[0-7]|10[0-7])m" || fail "no sixteen-colour codes under TERM=$scenario"
+    grep -Eq "\[(3|4)8;[25];" <<<"$(pane_colours)" && fail "256 or true colour codes under TERM=$scenario"
+    grep -Eq "\[(9[0-7]|3[0-7]|4[0-7]|10[0-7])m" <<<"$(pane_colours)" || fail "no sixteen-colour codes under TERM=$scenario"
     tm send-keys -t t q
     wait_exit
     check_restored
