@@ -362,14 +362,18 @@ void round(const Setup& s, Figures& f, bool swap) {
         xvfb::run("xdotool key --delay 0 1 Escape");
         sleepFor(0.1);
         kill(end.pid, SIGCONT);
-        sleepFor(0.6);
         // Reached when "FINAL" shows at row 8, column 33 of the 320 x 200 picture (x 4, y 4.8).
         const xvfb::Geometry g = xvfb::windowGeometry(s.display, end.window);
-        const xvfb::Capture c = xvfb::captureRoot(s.display);
         int lit = 0;
-        for (int y = g.y + 270; c.width && y < g.y + 306; ++y)
-            for (int x = g.x + 1024; x < g.x + 1184 && x < c.width; ++x)
-                lit += c.at(x, y) != 0;
+        xvfb::waitUntil([&] {
+            const xvfb::Capture c = xvfb::captureRoot(s.display);
+            lit = 0;
+            for (int y = g.y + 270; c.width && y < g.y + 306 && y < c.height; ++y)
+                for (int x = g.x + 1024; x < g.x + 1184 && x < c.width; ++x)
+                    lit += c.at(x, y) != 0;
+            return lit > 0 || !end.alive();
+        });
+        if (lit == 0) std::fprintf(stderr, "korvane_bench_window: the final count did not show\n");
         std::vector<const Program*> all = floors;
         all.push_back(&end);
         waiting(s, f, "end-of-game question", end, floor, all, swap, end.alive() && lit > 0);

@@ -98,6 +98,10 @@ Process spawnWith(std::vector<std::string> argv, std::vector<std::string> env, c
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     // A parent that ignores SIGCHLD would have its children reaped before they could be waited for.
     signal(SIGCHLD, SIG_DFL);
+    // Ended with this process, even when it is killed (a test run out of time): nothing of a
+    // test outlives it. setpriv execs the program, which keeps its pid.
+    static const bool canTie = haveTool("setpriv");
+    if (canTie) argv.insert(argv.begin(), {"setpriv", "--pdeathsig", "TERM", "--"});
     Process p;
     auto args = pointers(argv);
     auto envp = pointers(env);
