@@ -246,7 +246,8 @@ class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
         const std::string notReady = xvfb::awaitReady(
             display(), window_,
             {.managed = c.fullscreen, .fullscreen = c.fullscreen, .width = c.width, .height = c.height});
-        ASSERT_EQ(notReady, "") << "stderr: " << read("err.txt");
+        ASSERT_EQ(notReady, "") << "stderr: " << read("err.txt")
+                                << (c.fullscreen && !manager_.running() ? "; openbox has ended" : "");
         geometry_ = xvfb::windowGeometry(display(), window_);
         if (c.fullscreen) {
             ASSERT_EQ(geometry_.width, ScreenWidth);

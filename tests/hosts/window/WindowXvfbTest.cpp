@@ -100,7 +100,8 @@ class WindowOnXvfb : public ::testing::Test {
         window_ = xvfb::findWindow(display(), program_.pid);
         ASSERT_NE(window_, 0u) << "no window appeared; stderr: " << read("err.txt");
         const std::string notReady = xvfb::awaitReady(display(), window_, ready);
-        ASSERT_EQ(notReady, "") << "stderr: " << read("err.txt");
+        ASSERT_EQ(notReady, "") << "stderr: " << read("err.txt")
+                                << (ready.managed && !manager_.running() ? "; openbox has ended" : "");
         geometry_ = xvfb::windowGeometry(display(), window_);
     }
 

@@ -155,9 +155,10 @@ void removeLeftovers(const std::string& number, pid_t server) {
 // asked for a moment too early, are answered by the next poll, not by ending the test.
 struct Connection {
     Display* x = nullptr;
+    // On a loaded machine the server refuses a connection now and then: asked again.
     explicit Connection(const std::string& display) {
         XSetErrorHandler(ignoreXError);
-        x = XOpenDisplay(display.c_str());
+        waitUntil([&] { return (x = XOpenDisplay(display.c_str())) != nullptr; });
     }
     ~Connection() {
         if (x) XCloseDisplay(x);
