@@ -301,7 +301,9 @@ Server::Server(int width, int height) {
     }
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // -displayfd: the server picks a free display itself and writes its number to fd 3.
-    process_ = spawnWith({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
+    // -noreset: a server resets when its last client leaves, and refuses the clients that come
+    // meanwhile; between two windows of a test there are none.
+    process_ = spawnWith({"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", screen, "-nolisten", "tcp"},
                          environmentWithout({}), {}, {}, {}, fds[1]);
     close(fds[1]);
     std::string number;
