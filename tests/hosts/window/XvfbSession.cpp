@@ -279,15 +279,31 @@ bool waitUntil(const std::function<bool()>& done, double seconds) {
     }
 }
 
+constexpr const char* StartedMark = "_KORVANE_TEST_WM_STARTED";
+
 Process startWindowManager(const std::string& display) {
     auto env = environmentWithout({"DISPLAY"});
     env.push_back("DISPLAY=" + display);
-    Process manager = spawn({"openbox"}, env, "/");
+    // Its _NET_SUPPORTING_WM_CHECK comes before it handles the windows that ask to be mapped:
+    // a window mapped in between was now and then never managed. Its startup command runs
+    // once it is ready, and marks the root window.
+    const std::string mark = StartedMark;
+    Process manager = spawn(
+        {"openbox", "--sm-disable", "--startup", "xprop -root -f " + mark + " 8s -set " + mark + " yes"}, env, "/");
     Connection c(display);
-    if (c.x && manager.pid > 0 && waitUntil([&] {
-            return cardinal(c.x, DefaultRootWindow(c.x), "_NET_SUPPORTING_WM_CHECK").has_value() || !manager.running();
-        }) &&
-        manager.running())
+    const auto started = [&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool marked =
+            XGetWindowProperty(c.x, DefaultRootWindow(c.x), XInternAtom(c.x, StartedMark, False), 0, 1, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+            type != None;
+        if (data) XFree(data);
+        return marked;
+    };
+    if (c.x && manager.pid > 0 && waitUntil([&] { return started() || !manager.running(); }) && manager.running())
         return manager;
     manager.kill();
     return {};

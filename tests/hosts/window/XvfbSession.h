@@ -56,8 +56,8 @@ std::vector<std::string> environmentWithout(const std::vector<std::string>& name
 // screenshots in `picturesFolder`.
 std::vector<std::string> gameEnvironment(const std::string& display, const std::string& picturesFolder);
 
-// Starts openbox on `display` and waits until it has taken the screen (fullscreen is the
-// window manager's to grant); a pid of -1 when it did not.
+// Starts openbox on `display` and waits until it has taken the screen and handles new windows
+// (fullscreen is the window manager's to grant); a pid of -1 when it did not. Needs xprop.
 Process startWindowManager(const std::string& display);
 
 class Server {
