@@ -196,6 +196,7 @@ bool frameCost(const Setup& s, const std::string& command, const std::string& ki
 struct Program {
     pid_t pid = -1;
     unsigned long window = 0;
+    std::string display;
 
     bool start(const Setup& s, const std::vector<std::string>& argv) {
         auto env = xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
@@ -203,13 +204,20 @@ struct Program {
         std::vector<std::string> pinned = {"taskset", "-c", s.pin.substr(s.pin.rfind(' ') + 1)};
         pinned.insert(pinned.end(), argv.begin(), argv.end());
         pid = xvfb::spawn(pinned, env, "/tmp").pid;
-        window = pid > 0 ? xvfb::findWindow(pid, 10) : 0;
-        if (!window) return false;
-        xvfb::run("xdotool windowfocus --sync " + std::to_string(window));
+        window = pid > 0 ? xvfb::findWindow(s.display, pid) : 0;
+        // Typed into only once it can take the keys.
+        const std::string notReady = window ? xvfb::awaitReady(s.display, window, {}) : "no window appeared";
+        if (!notReady.empty()) {
+            std::fprintf(stderr, "korvane_bench_window: %s\n", notReady.c_str());
+            if (pid > 0) end();
+            return false;
+        }
+        display = s.display;
         return true;
     }
     void keys(const std::string& names) const {
-        xvfb::run("xdotool windowfocus --sync " + std::to_string(window) + " key --delay 30 " + names);
+        xvfb::awaitReady(display, window, {});
+        xvfb::run("xdotool key --delay 30 " + names);
         sleepFor(0.4);  // let the screen settle
     }
     bool alive() const { return ::kill(pid, 0) == 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
@@ -354,14 +362,18 @@ void round(const Setup& s, Figures& f, bool swap) {
         xvfb::run("xdotool key --delay 0 1 Escape");
         sleepFor(0.1);
         kill(end.pid, SIGCONT);
-        sleepFor(0.6);
         // Reached when "FINAL" shows at row 8, column 33 of the 320 x 200 picture (x 4, y 4.8).
-        const xvfb::Geometry g = xvfb::windowGeometry(end.window);
-        const xvfb::Capture c = xvfb::captureRoot(s.display, 1440, 1080, "/tmp");
+        const xvfb::Geometry g = xvfb::windowGeometry(s.display, end.window);
         int lit = 0;
-        for (int y = g.y + 270; c.width && y < g.y + 306; ++y)
-            for (int x = g.x + 1024; x < g.x + 1184 && x < c.width; ++x)
-                lit += c.at(x, y) != 0;
+        xvfb::waitUntil([&] {
+            const xvfb::Capture c = xvfb::captureRoot(s.display);
+            lit = 0;
+            for (int y = g.y + 270; c.width && y < g.y + 306 && y < c.height; ++y)
+                for (int x = g.x + 1024; x < g.x + 1184 && x < c.width; ++x)
+                    lit += c.at(x, y) != 0;
+            return lit > 0 || !end.alive();
+        });
+        if (lit == 0) std::fprintf(stderr, "korvane_bench_window: the final count did not show\n");
         std::vector<const Program*> all = floors;
         all.push_back(&end);
         waiting(s, f, "end-of-game question", end, floor, all, swap, end.alive() && lit > 0);
@@ -472,8 +484,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!xvfb::haveTool("xdotool") || !xvfb::haveTool("taskset") || !xvfb::haveTool("import")) {
-        std::fprintf(stderr, "korvane_bench_window: needs xdotool, taskset and ImageMagick's import\n");
+    if (!xvfb::haveTool("xdotool") || !xvfb::haveTool("taskset")) {
+        std::fprintf(stderr, "korvane_bench_window: needs xdotool and taskset\n");
         return 1;
     }
     int programCore = 0, serverCore = 0;
@@ -484,7 +496,7 @@ int main(int argc, char** argv) {
     // 1440 x 1080, so that the default window is 1280 x 960, four times 320 x 240.
     xvfb::Server server(1440, 1080);
     if (!server.running()) {
-        std::fprintf(stderr, "korvane_bench_window: Xvfb did not start\n");
+        std::fprintf(stderr, "korvane_bench_window: Xvfb did not start: %s\n", server.error().c_str());
         return 1;
     }
     cpu_set_t set;

@@ -236,46 +236,53 @@ class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
         program_ = xvfb::spawn(argv, xvfb::gameEnvironment(display(), folder_), folder_, folder_ + "/out.txt",
                                folder_ + "/err.txt");
         ASSERT_GT(program_.pid, 0);
-        window_ = xvfb::findWindow(program_.pid, 10);
+        window_ = xvfb::findWindow(display(), program_.pid);
         ASSERT_NE(window_, 0u) << "no window appeared; stderr: " << read("err.txt");
         if (c.width) {
-            ASSERT_NO_FATAL_FAILURE(xdo("windowsize --sync " + std::to_string(window_) + " " + std::to_string(c.width) +
-                                        " " + std::to_string(c.height)));
+            ASSERT_NO_FATAL_FAILURE(xdo("windowsize " + std::to_string(window_) + " " + std::to_string(c.width) + " " +
+                                        std::to_string(c.height)));
         }
         // The window manager makes the window fullscreen in its own time.
-        for (int i = 0; i < 200; ++i) {
-            geometry_ = xvfb::windowGeometry(window_);
-            if (!c.fullscreen || (geometry_.width == ScreenWidth && geometry_.height == ScreenHeight)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
+        const std::string notReady = xvfb::awaitReady(
+            display(), window_,
+            {.managed = c.fullscreen, .fullscreen = c.fullscreen, .width = c.width, .height = c.height});
+        ASSERT_EQ(notReady, "") << "stderr: " << read("err.txt")
+                                << (c.fullscreen && !manager_.running() ? "; openbox has ended" : "");
+        geometry_ = xvfb::windowGeometry(display(), window_);
         if (c.fullscreen) {
             ASSERT_EQ(geometry_.width, ScreenWidth);
             ASSERT_EQ(geometry_.height, ScreenHeight);
-        } else if (c.width) {
-            ASSERT_EQ(geometry_.width, c.width);
-            ASSERT_EQ(geometry_.height, c.height);
         }
-        ASSERT_NO_FATAL_FAILURE(xdo("windowfocus --sync " + std::to_string(window_)));
     }
 
-    // Runs `actions` with xdotool, then F12, and reads the screenshot F12 wrote.
+    // Runs `actions` with xdotool, then F12, and reads the screenshot F12 wrote. F12 is the
+    // window's own and saves the screen as it is when the window reads it, with the actions
+    // before it read but perhaps not yet acted on; a screenshot asked for after this one was
+    // written shows the screen once the game has handled them.
     IndexedImage screenshotAfter(const std::string& actions) {
-        std::string command = actions.empty() ? "key F12" : actions + " sleep 0.05 key F12";
+        const std::string command = actions.empty() ? "key F12" : actions + " key F12";
         [&] { ASSERT_NO_FATAL_FAILURE(xdo(command)); }();
-        for (int i = 0; i < 500; ++i) {
+        std::string name;
+        xvfb::waitUntil([&] {
             std::istringstream lines(read("out.txt"));
-            std::vector<std::string> names;
-            for (std::string line; std::getline(lines, line);)
-                names.push_back(line);
-            if (names.size() > shotsSeen_) {
-                const std::string name = names[shotsSeen_];
-                shotsSeen_ = names.size();
-                return readIndexedPng(name);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::size_t seen = 0;
+            // A line is taken only once whole.
+            for (std::string line; std::getline(lines, line) && !lines.eof(); ++seen)
+                if (seen == shotsSeen_) name = line;
+            return !name.empty();
+        });
+        if (name.empty()) {
+            ADD_FAILURE() << "F12 wrote no screenshot in " << xvfb::Patience << " s; stderr: " << read("err.txt");
+            return {};
         }
-        ADD_FAILURE() << "F12 wrote no screenshot; stderr: " << read("err.txt");
-        return {};
+        ++shotsSeen_;
+        return readIndexedPng(name);
+    }
+
+    // The screen once the game has handled `press` (see screenshotAfter).
+    IndexedImage screenAfterHandling(const std::string& press) {
+        screenshotAfter(press);
+        return screenshotAfter("");
     }
 
     // The pointer moved onto a display pixel of the window, and the left button pressed there.
@@ -312,23 +319,27 @@ class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
         return true;
     }
 
-    // Makes the press (none when empty), then takes screenshots until one is `expected`, for up
-    // to 10 seconds. A press made in the instant before the program waits again is dropped, as
-    // one made while it is busy: it is made again once when the screen stayed `before` for 3 s.
+    // Makes the press (none when empty), then takes screenshots until one is `expected`. A
+    // press made in the instant before the program waits again is dropped, as one made while
+    // it is busy: it is made again once, when the game has handled it (several screenshots
+    // later, each asked for once the one before was written) and the screen stayed `before`
+    // for longer than a message's pause.
     IndexedImage awaitScreen(const IndexedImage& expected, const IndexedImage& before, const std::string& press,
                              const std::string& what) {
         const auto start = SteadyClock::now();
         bool pressedAgain = press.empty();
+        int unchanged = 0;
         IndexedImage shot = screenshotAfter(press);
-        while (difference(shot, expected) != "" && SteadyClock::now() - start < std::chrono::seconds(10)) {
-            if (!pressedAgain && difference(shot, before) == "" &&
-                SteadyClock::now() - start > std::chrono::seconds(3)) {
+        const auto deadline = start + std::chrono::duration<double>(xvfb::Patience);
+        while (!HasFatalFailure() && difference(shot, expected) != "" && SteadyClock::now() < deadline) {
+            unchanged = difference(shot, before) == "" ? unchanged + 1 : 0;
+            if (!pressedAgain && unchanged >= 3 && SteadyClock::now() - start > std::chrono::seconds(3)) {
                 pressedAgain = true;
                 ++pressedAgain_;
+                unchanged = 0;
                 shot = screenshotAfter(press);
                 continue;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
             shot = screenshotAfter("");
         }
         EXPECT_EQ(difference(shot, expected), "") << "after a press on " << what;
@@ -341,11 +352,12 @@ class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
     void expectPictureWhereComputed(const IndexedImage& shot, const WindowCase& c) {
         const Rect r = pictureIn(c.exact, shot.width, shot.height, geometry_.width, geometry_.height);
         const int allowed = shot.width == 640 ? 16 : 0;
-        int wrong = 0;
+        int wrong = -1;
         std::string first;
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            const xvfb::Capture capture = xvfb::captureRoot(display(), ScreenWidth, ScreenHeight, folder_);
-            if (!capture.width) continue;
+        // The screenshot is the screen; the window shows it once presented.
+        const bool shown = xvfb::waitUntil([&] {
+            const xvfb::Capture capture = xvfb::captureRoot(display());
+            if (capture.width != ScreenWidth || capture.height != ScreenHeight) return false;
             wrong = 0;
             for (int fy = 0; fy < shot.height; ++fy) {
                 const int dy = displayPixelIn(fy, shot.height, r.height, 0, true);
@@ -359,10 +371,11 @@ class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
                         first = "frame pixel (" + std::to_string(fx) + ", " + std::to_string(fy) + ")";
                 }
             }
-            if (wrong <= allowed) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ADD_FAILURE() << wrong << " frame pixels are not shown where the presses are aimed, the first " << first;
+            return wrong <= allowed;
+        });
+        if (!shown)
+            ADD_FAILURE() << "waited " << xvfb::Patience << " s for the screenshot in the window; " << wrong
+                          << " frame pixels are not shown where the presses are aimed, the first " << first;
     }
 
     static inline std::string missing_;
@@ -417,8 +430,7 @@ TEST_P(ClicksInTheWindow, ShowTheHeadlessScreensOfTheirClicksAndKeys) {
         const std::string press = clickAt(window_, x, y);
         if (p.bar != Bar::None) {
             ++barsPressed;
-            // Nothing to wait for: the screenshot after it, and every later one, tell.
-            EXPECT_EQ(difference(screenshotAfter(press + " sleep 0.1"), shown), "") << "a press on " << p.what;
+            EXPECT_EQ(difference(screenAfterHandling(press), shown), "") << "a press on " << p.what;
             continue;
         }
         if (&p == &presses.back()) {
@@ -427,7 +439,7 @@ TEST_P(ClicksInTheWindow, ShowTheHeadlessScreensOfTheirClicksAndKeys) {
         }
         const IndexedImage& want = expected[next++];
         if (p.keys.empty()) {
-            EXPECT_EQ(difference(screenshotAfter(press + " sleep 0.1"), want), "") << "a press on " << p.what;
+            EXPECT_EQ(difference(screenAfterHandling(press), want), "") << "a press on " << p.what;
             EXPECT_EQ(difference(want, shown), "") << p.what << " is no choice, but headless it changed the screen";
             continue;
         }
@@ -439,7 +451,8 @@ TEST_P(ClicksInTheWindow, ShowTheHeadlessScreensOfTheirClicksAndKeys) {
             for (int attempt = 0; attempt < 5 && !inPause; ++attempt) {
                 IndexedImage message = screenshotAfter(press);
                 const auto start = SteadyClock::now();
-                while (difference(message, shown) == "" && SteadyClock::now() - start < std::chrono::seconds(5))
+                while (difference(message, shown) == "" &&
+                       SteadyClock::now() - start < std::chrono::duration<double>(xvfb::Patience))
                     message = screenshotAfter("");
                 ASSERT_NE(difference(message, shown), "") << "no message after a press on " << p.what;
                 inPause = difference(screenshotAfter(press), shown) != "";
@@ -468,7 +481,7 @@ TEST_P(ClicksInTheWindow, ShowTheHeadlessScreensOfTheirClicksAndKeys) {
     EXPECT_LE(pressedAgain_, 2) << "presses were dropped";
 
     // The last press ended the program.
-    const std::optional<int> status = program_.waitExit(10);
+    const std::optional<int> status = program_.waitExit(xvfb::Patience);
     ASSERT_TRUE(status.has_value()) << "korvane did not end after the last press";
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(read("err.txt"), "");

@@ -77,13 +77,16 @@ class WindowOnXvfb : public ::testing::Test {
     }
     void TearDown() override {
         program_.kill();
+        manager_.kill();
         if (!folder_.empty()) std::filesystem::remove_all(folder_);
     }
 
     std::string display() const { return server_->display(); }
 
-    // Screenshots go to the test's folder unless `environment` names another.
-    void start(const std::vector<std::string>& options = {}, const std::vector<std::string>& environment = {}) {
+    // Screenshots go to the test's folder unless `environment` names another. Returns once the
+    // window can be typed into: viewable, in the state asked for, with the focus.
+    void start(const std::vector<std::string>& options = {}, const std::vector<std::string>& environment = {},
+               const xvfb::Readiness& ready = {}) {
         auto env = xvfb::gameEnvironment(display(), folder_);
         for (const std::string& entry : environment) {
             const std::string name = entry.substr(0, entry.find('=') + 1);
@@ -94,10 +97,12 @@ class WindowOnXvfb : public ::testing::Test {
         argv.insert(argv.end(), options.begin(), options.end());
         program_ = xvfb::spawn(argv, env, folder_, folder_ + "/out.txt", folder_ + "/err.txt");
         ASSERT_GT(program_.pid, 0);
-        window_ = xvfb::findWindow(program_.pid, 10);
+        window_ = xvfb::findWindow(display(), program_.pid);
         ASSERT_NE(window_, 0u) << "no window appeared; stderr: " << read("err.txt");
-        geometry_ = xvfb::windowGeometry(window_);
-        xdo("windowfocus --sync " + std::to_string(window_));
+        const std::string notReady = xvfb::awaitReady(display(), window_, ready);
+        ASSERT_EQ(notReady, "") << "stderr: " << read("err.txt")
+                                << (ready.managed && !manager_.running() ? "; openbox has ended" : "");
+        geometry_ = xvfb::windowGeometry(display(), window_);
     }
 
     void xdo(const std::string& arguments) {
@@ -106,17 +111,28 @@ class WindowOnXvfb : public ::testing::Test {
         EXPECT_EQ(status, 0) << "xdotool " << arguments;
     }
 
-    xvfb::Capture capture() const { return xvfb::captureRoot(display(), ScreenWidth, ScreenHeight, folder_); }
+    xvfb::Capture capture() const { return xvfb::captureRoot(display()); }
 
-    // Captures until `ready` holds, for at most a few seconds; the last capture.
-    xvfb::Capture captureWhen(const std::function<bool(const xvfb::Capture&)>& ready) const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    // Captures until `ready` holds: the picture has been presented. On a timeout a failure
+    // naming `awaited`; the last capture either way, for the checks to say what it showed.
+    xvfb::Capture captureWhen(const std::string& awaited, const std::function<bool(const xvfb::Capture&)>& ready) {
         xvfb::Capture c;
-        do {
-            c = capture();
-            if (c.width && ready(c)) return c;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        } while (std::chrono::steady_clock::now() < until);
+        if (!xvfb::waitUntil([&] {
+                c = capture();
+                return c.width == ScreenWidth && c.height == ScreenHeight && ready(c);
+            }))
+            ADD_FAILURE() << "waited " << xvfb::Patience << " s for " << awaited
+                          << "; the checks below say what showed";
+        if (c.width != ScreenWidth || c.height != ScreenHeight) c = blank();
+        return c;
+    }
+
+    // A black screen in place of a capture that could not be made, so that checks fail, not crash.
+    static xvfb::Capture blank() {
+        xvfb::Capture c;
+        c.width = ScreenWidth;
+        c.height = ScreenHeight;
+        c.rgb.assign(static_cast<std::size_t>(ScreenWidth) * ScreenHeight * 3, 0);
         return c;
     }
 
@@ -143,7 +159,7 @@ class WindowOnXvfb : public ::testing::Test {
 
     void closeAndExpectStatusZero() {
         ASSERT_TRUE(xvfb::closeWindow(display(), window_));
-        const std::optional<int> status = program_.waitExit(10);
+        const std::optional<int> status = program_.waitExit(xvfb::Patience);
         ASSERT_TRUE(status.has_value()) << "korvane did not end when its window was closed";
         EXPECT_EQ(*status, 0);
         EXPECT_EQ(read("err.txt"), "");
@@ -153,34 +169,34 @@ class WindowOnXvfb : public ::testing::Test {
         return xvfb::run("DISPLAY=" + display() + " xprop -id " + std::to_string(window_) + " " + properties + " 2>&1");
     }
 
-    // The path F12 printed on stdout after the `count` before it, waiting for it.
+    // The path F12 printed on stdout after the `count` before it, waiting for it; a line is
+    // taken only once whole.
     std::string nextScreenshot(std::size_t count) {
-        for (int i = 0; i < 200; ++i) {
+        std::string name;
+        xvfb::waitUntil([&] {
             std::istringstream lines(read("out.txt"));
-            std::vector<std::string> names;
-            for (std::string line; std::getline(lines, line);)
-                names.push_back(line);
-            if (names.size() > count) return names[count];
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return {};
+            std::size_t seen = 0;
+            for (std::string line; std::getline(lines, line) && !lines.eof(); ++seen)
+                if (seen == count) name = line;
+            return !name.empty();
+        });
+        return name;
     }
 
     // The window's title, waiting until it holds `part`.
     std::string titleWith(const std::string& part) const {
         std::string title;
-        for (int i = 0; i < 100; ++i) {
+        xvfb::waitUntil([&] {
             title = xprop("_NET_WM_NAME");
-            if (title.find(part) != std::string::npos) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return title.find(part) != std::string::npos;
+        });
         return title;
     }
 
     static inline std::string missing_;
     static inline std::unique_ptr<xvfb::Server> server_;
     std::string folder_;
-    xvfb::Process program_;
+    xvfb::Process program_, manager_;
     unsigned long window_ = 0;
     xvfb::Geometry geometry_;
 };
@@ -193,7 +209,8 @@ TEST_F(WindowOnXvfb, ShowsTheTitleAndTheLegendAsFourByThreeAndEndsWhenClosed) {
 
     // The title in the 640 x 400 text picture: the logo (rows 2 to 11) in dark red, colour 4.
     const Region logo = inFrame(640, 400, 0, 16, 512, 176);
-    xvfb::Capture c = captureWhen([&](const xvfb::Capture& s) { return tally(s, logo, 0xAA0000).exact > 2000; });
+    xvfb::Capture c = captureWhen("the red logo of the title",
+                                  [&](const xvfb::Capture& s) { return tally(s, logo, 0xAA0000).exact > 2000; });
     const Tally red = tally(c, logo, 0xAA0000);
     EXPECT_GT(red.exact, 2000) << describe(red);
     EXPECT_EQ(red.foreign, 0) << describe(red);
@@ -202,16 +219,20 @@ TEST_F(WindowOnXvfb, ShowsTheTitleAndTheLegendAsFourByThreeAndEndsWhenClosed) {
     EXPECT_GT(green.exact, 100) << describe(green);
     EXPECT_EQ(green.foreign, 0) << describe(green);
 
-    // The pause's cursor, under column 32 of row 23, blinks in grey.
+    // The pause's cursor, under column 32 of row 23, blinks in grey: both phases are seen in
+    // time, however slowly the captures come.
     const Region cursor = inFrame(640, 400, 248, 366, 256, 368);
     bool seenOn = false, seenOff = false;
-    for (int i = 0; i < 20 && !(seenOn && seenOff); ++i) {
-        const Tally t = tally(capture(), cursor, 0xAAAAAA);
-        EXPECT_EQ(t.foreign, 0) << describe(t);
+    int foreign = 0;
+    xvfb::waitUntil([&] {
+        const xvfb::Capture shown = capture();
+        if (shown.width != ScreenWidth) return false;
+        const Tally t = tally(shown, cursor, 0xAAAAAA);
+        if (t.foreign && foreign++ == 0) ADD_FAILURE() << "the cursor in a foreign colour: " << describe(t);
         seenOn = seenOn || t.exact >= 12;
         seenOff = seenOff || t.black == (cursor.x1 - cursor.x0) * (cursor.y1 - cursor.y0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(70));
-    }
+        return seenOn && seenOff;
+    });
     EXPECT_TRUE(seenOn) << "the cursor never showed";
     EXPECT_TRUE(seenOff) << "the cursor never blinked off";
 
@@ -219,7 +240,8 @@ TEST_F(WindowOnXvfb, ShowsTheTitleAndTheLegendAsFourByThreeAndEndsWhenClosed) {
     xdo("key --delay 40 space 2");
     const Region blueText = inFrame(320, 200, 0, 8, 64, 16);  // "1 = BLUE", row 2
     const Region greyText = inFrame(320, 200, 0, 0, 72, 8);   // "0 = BLACK", row 1, in grey
-    c = captureWhen([&](const xvfb::Capture& s) { return tally(s, blueText, 0x0000AA).exact > 300; });
+    c = captureWhen("the legend's blue \"1 = BLUE\"",
+                    [&](const xvfb::Capture& s) { return tally(s, blueText, 0x0000AA).exact > 300; });
     const Tally blue = tally(c, blueText, 0x0000AA);
     EXPECT_GT(blue.exact, 300) << describe(blue);
     EXPECT_EQ(blue.foreign, 0) << describe(blue);
@@ -228,15 +250,16 @@ TEST_F(WindowOnXvfb, ShowsTheTitleAndTheLegendAsFourByThreeAndEndsWhenClosed) {
     EXPECT_EQ(grey.foreign, 0) << describe(grey);
 
     // A wider window: the picture keeps 4:3, 800 x 600 between black bars 100 pixels wide.
-    xdo("windowsize --sync " + std::to_string(window_) + " 1000 600");
-    geometry_ = xvfb::windowGeometry(window_);
+    xdo("windowsize " + std::to_string(window_) + " 1000 600");
+    ASSERT_EQ(xvfb::awaitReady(display(), window_, {.width = 1000, .height = 600}), "");
+    geometry_ = xvfb::windowGeometry(display(), window_);
     ASSERT_EQ(geometry_.width, 1000);
     ASSERT_EQ(geometry_.height, 600);
     const Region leftBar{geometry_.x, geometry_.y, geometry_.x + 100, geometry_.y + 600};
     const Region rightBar{geometry_.x + 900, geometry_.y, geometry_.x + 1000, geometry_.y + 600};
     const Region wideBlue = inFrame(320, 200, 0, 8, 64, 16);
     ASSERT_EQ(wideBlue.x0, geometry_.x + 100);
-    c = captureWhen([&](const xvfb::Capture& s) {
+    c = captureWhen("the legend between black bars", [&](const xvfb::Capture& s) {
         return tally(s, wideBlue, 0x0000AA).exact > 200 && tally(s, leftBar, 0).black == 100 * 600;
     });
     EXPECT_EQ(tally(c, leftBar, 0).black, 100 * 600);
@@ -249,14 +272,9 @@ TEST_F(WindowOnXvfb, ShowsTheTitleAndTheLegendAsFourByThreeAndEndsWhenClosed) {
 
     // F12 writes an indexed screenshot into the pictures folder and names it on stdout.
     xdo("key F12");
-    std::string name;
-    for (int i = 0; i < 200 && name.empty(); ++i) {
-        name = read("out.txt");
-        if (name.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_FALSE(name.empty()) << "no screenshot name on stdout";
-    ASSERT_EQ(name.back(), '\n');
-    name.pop_back();
+    const std::string name = nextScreenshot(0);
+    ASSERT_FALSE(name.empty()) << "no screenshot name on stdout: " << read("out.txt");
+    EXPECT_EQ(read("out.txt"), name + "\n");
     EXPECT_EQ(name.rfind(folder_ + "/korvane-", 0), 0u) << name;
     const IndexedImage shot = readIndexedPng(name);
     EXPECT_EQ(shot.aspect, ScreenPixelAspect) << "the pHYs chunk gives the pixels' 4:3 shape";
@@ -274,7 +292,8 @@ TEST_F(WindowOnXvfb, ShowsTheTitleAndTheLegendAsFourByThreeAndEndsWhenClosed) {
 TEST_F(WindowOnXvfb, ClosingTheWindowDuringThePauseEndsWithStatusZero) {
     ASSERT_NO_FATAL_FAILURE(start());
     const Region logo = inFrame(640, 400, 0, 16, 512, 176);
-    captureWhen([&](const xvfb::Capture& s) { return tally(s, logo, 0xAA0000).exact > 2000; });
+    captureWhen("the red logo of the title",
+                [&](const xvfb::Capture& s) { return tally(s, logo, 0xAA0000).exact > 2000; });
     closeAndExpectStatusZero();
 }
 
@@ -291,19 +310,28 @@ TEST_F(WindowOnXvfb, TiesItselfToItsDesktopEntryByClassAndIcon) {
 // The keypad with NumLock off (as Xvfb starts) is the PC's cursor keys, and keypad Enter is
 // Enter: the game reaches the same board as with the arrow keys, placing a disc included.
 TEST_F(WindowOnXvfb, KeypadKeysWithNumLockOffAreTheArrowsAndEnter) {
-    ASSERT_NO_FATAL_FAILURE(start());
-    xdo("key --delay 60 space 2 9 Return 1 2 Return 2 KP_Left KP_Up KP_Down KP_Right KP_Left KP_Down KP_Enter");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdo("key F12");
-    const std::string shot = nextScreenshot(0);
-    ASSERT_FALSE(shot.empty()) << "no screenshot; stderr: " << read("err.txt");
     std::ofstream(folder_ + "/arrows.keys")
         << "Space \"2\" \"9\" Enter \"12\" Enter \"2\" Left Up Down Right Left Down Enter\n"
            "shot arrows.png Q\n";
     int status = 0;
     xvfb::run("cd " + folder_ + " && " + KORVANE_BINARY + " --display headless --keys arrows.keys", &status);
     ASSERT_EQ(status, 0);
-    const IndexedImage window = readIndexedPng(shot), headless = readIndexedPng(folder_ + "/arrows.png");
+    const IndexedImage headless = readIndexedPng(folder_ + "/arrows.png");
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    xdo("key --delay 60 space 2 9 Return 1 2 Return 2 KP_Left KP_Up KP_Down KP_Right KP_Left KP_Down KP_Enter");
+    // F12 is the window's own and acts at once, the typed keys when the game reads them:
+    // screenshots until one shows the board the keys lead to.
+    IndexedImage window;
+    std::size_t shots = 0;
+    xvfb::waitUntil([&] {
+        xdo("key F12");
+        const std::string shot = nextScreenshot(shots++);
+        if (shot.empty()) return true;
+        window = readIndexedPng(shot);
+        return window.indices == headless.indices;
+    });
+    ASSERT_GT(window.width, 0) << "no screenshot; stderr: " << read("err.txt");
     EXPECT_EQ(window.indices, headless.indices) << "the keypad gave another board than the arrow keys";
     closeAndExpectStatusZero();
 }
@@ -314,7 +342,6 @@ TEST_F(WindowOnXvfb, SmallChangesShowWhatAWholeRedrawShows) {
     ASSERT_NO_FATAL_FAILURE(start());
     xdo("key --delay 40 space 2");  // the colour prompt, in text mode, its cursor blinking
     xdo("key --delay 60 1 3 BackSpace 2");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // some blinks
     const auto window = [&](const xvfb::Capture& c) {
         std::vector<std::uint32_t> pixels;
         for (int y = geometry_.y; y < geometry_.y + geometry_.height; ++y)
@@ -322,19 +349,29 @@ TEST_F(WindowOnXvfb, SmallChangesShowWhatAWholeRedrawShows) {
                 pixels.push_back(c.at(x, y));
         return pixels;
     };
-    const xvfb::Capture typed = capture();
-    ASSERT_GT(typed.width, 0);
-    const std::vector<std::uint32_t> before = window(typed);
-    EXPECT_GT(tally(typed, inFrame(640, 400, 176, 272, 200, 288), 0xFFFFFF).exact, 20) << "no \"12\" after the prompt";
+    const Region typedText = inFrame(640, 400, 176, 272, 200, 288);
+    xvfb::Capture typed = captureWhen("\"12\" after the prompt",
+                                      [&](const xvfb::Capture& c) { return tally(c, typedText, 0xFFFFFF).exact > 20; });
+    EXPECT_GT(tally(typed, typedText, 0xFFFFFF).exact, 20) << "no \"12\" after the prompt";
+    // Some blinks drawn as small changes, each seen to come.
+    int blinks = 0;
+    std::vector<std::uint32_t> before = window(typed);
+    xvfb::waitUntil([&] {
+        typed = capture();
+        if (typed.width != ScreenWidth) return false;
+        std::vector<std::uint32_t> now = window(typed);
+        if (now != before) ++blinks;
+        before = std::move(now);
+        return blinks >= 3;
+    });
+    ASSERT_GE(blinks, 3) << "the cursor did not blink";
     // Unmapped and mapped again, the window is exposed and drawn whole; the cursor's phase
     // matches the first capture's again within a blink or two.
     xdo("windowunmap --sync " + std::to_string(window_) + " windowmap --sync " + std::to_string(window_));
-    bool same = false;
-    for (int i = 0; i < 40 && !same; ++i) {
+    const bool same = xvfb::waitUntil([&] {
         const xvfb::Capture redrawn = capture();
-        same = redrawn.width > 0 && window(redrawn) == before;
-        if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+        return redrawn.width == ScreenWidth && window(redrawn) == before;
+    });
     EXPECT_TRUE(same) << "the window drawn whole differs from what the small changes left";
     closeAndExpectStatusZero();
 }
@@ -351,11 +388,7 @@ TEST_F(WindowOnXvfb, ScreenshotsSayInTheTitleWhereTheyWentOrWhyTheyFailed) {
     EXPECT_NE(titleWith(shot).find("saved as " + shot), std::string::npos) << titleWith(shot);
     EXPECT_EQ(readIndexedPng(shot).width, 640);
     // A few seconds later the title is the game's name again.
-    std::string title;
-    for (int i = 0; i < 80 && title.find("\"Korvane\"") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        title = xprop("_NET_WM_NAME");
-    }
+    const std::string title = titleWith("= \"Korvane\"");
     EXPECT_NE(title.find("= \"Korvane\""), std::string::npos) << title;
     closeAndExpectStatusZero();
 
@@ -364,7 +397,7 @@ TEST_F(WindowOnXvfb, ScreenshotsSayInTheTitleWhereTheyWentOrWhyTheyFailed) {
     EXPECT_NE(titleWith("failed").find("screenshot failed: cannot write /proc/korvane-"), std::string::npos)
         << titleWith("failed");
     ASSERT_TRUE(xvfb::closeWindow(display(), window_));
-    EXPECT_EQ(program_.waitExit(10), std::optional<int>(0));
+    EXPECT_EQ(program_.waitExit(xvfb::Patience), std::optional<int>(0));
     const std::string err = read("err.txt");
     EXPECT_EQ(err.rfind("korvane: cannot write /proc/korvane-", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -374,15 +407,23 @@ TEST_F(WindowOnXvfb, ScreenshotsSayInTheTitleWhereTheyWentOrWhyTheyFailed) {
 // (5 x 6 would need 1600 x 1200): 960 x 600, centred between black bars, no blended pixel.
 TEST_F(WindowOnXvfb, FullscreenWithExactPixelsGivesWholeNumbersBetweenBars) {
     // Fullscreen is the window manager's to grant: with none, the window is made as large.
-    xvfb::Process manager;
-    if (xvfb::haveTool("openbox")) manager = xvfb::startWindowManager(display());
-    ASSERT_NO_FATAL_FAILURE(start({"--fullscreen", "--picture", "exact"}));
-    if (manager.pid <= 0) xdo("windowmove --sync " + std::to_string(window_) + " 0 0 windowsize --sync %1 1024 768");
+    if (xvfb::haveTool("openbox")) {
+        manager_ = xvfb::startWindowManager(display());
+        ASSERT_GT(manager_.pid, 0) << "openbox did not start";
+    }
+    const bool managed = manager_.pid > 0;
+    ASSERT_NO_FATAL_FAILURE(
+        start({"--fullscreen", "--picture", "exact"}, {}, {.managed = managed, .fullscreen = managed}));
+    if (!managed) {
+        xdo("windowmove " + std::to_string(window_) + " 0 0 windowsize " + std::to_string(window_) + " 1024 768");
+        ASSERT_EQ(xvfb::awaitReady(display(), window_, {.width = ScreenWidth, .height = ScreenHeight}), "");
+    }
     xdo("key --delay 40 space 2");
     const Region blueText{32 + 0, 84 + 8 * 3, 32 + 64 * 3, 84 + 16 * 3};  // "1 = BLUE", row 2
-    const xvfb::Capture c =
-        captureWhen([&](const xvfb::Capture& s) { return tally(s, blueText, 0x0000AA).exact > 300; });
-    geometry_ = xvfb::windowGeometry(window_);
+    const xvfb::Capture c = captureWhen("the legend's blue \"1 = BLUE\" in 3 x 3 pixels", [&](const xvfb::Capture& s) {
+        return tally(s, blueText, 0x0000AA).exact > 300;
+    });
+    geometry_ = xvfb::windowGeometry(display(), window_);
     EXPECT_EQ(geometry_.width, ScreenWidth);
     EXPECT_EQ(geometry_.height, ScreenHeight);
     const Tally blue = tally(c, blueText, 0x0000AA);
@@ -395,29 +436,36 @@ TEST_F(WindowOnXvfb, FullscreenWithExactPixelsGivesWholeNumbersBetweenBars) {
     // "1" of "1 = BLUE" starts in the picture's first columns: 3 x 3 blocks from x = 32.
     EXPECT_GT(tally(c, {32, blueText.y0, 32 + 24, blueText.y1}, 0x0000AA).exact, 0);
     closeAndExpectStatusZero();
-    manager.kill();
 }
 
 // However and whenever the window is closed, by the window manager's close button or by
 // destroying it, the game ends with status 0 and says nothing; under load, many times over.
-TEST_F(WindowOnXvfb, ClosingAlwaysEndsWithStatusZeroUnderLoad) {
+// One test for each moment of closing, so that the rounds run in parallel: a moment's rounds
+// still go through every combination of a typed space and the two ways of closing.
+class ClosingUnderLoad : public WindowOnXvfb, public ::testing::WithParamInterface<int> {};
+
+constexpr int Moments = 5;
+
+TEST_P(ClosingUnderLoad, AlwaysEndsWithStatusZero) {
     const char* roundsText = std::getenv("KORVANE_CLOSE_ROUNDS");
     const int rounds = roundsText ? std::atoi(roundsText) : 200;
-    std::vector<xvfb::Process> load;
-    for (int i = 0; i < 2; ++i)
-        load.push_back(xvfb::spawn({"sh", "-c", "while :; do :; done"}, xvfb::environmentWithout({}), "/"));
+    const int moment = GetParam();
+    // A busy core of its own, beside whatever else the machine runs.
+    xvfb::Process load = xvfb::spawn({"sh", "-c", "while :; do :; done"}, xvfb::environmentWithout({}), "/");
+    const xvfb::EndAtScopeExit endLoad(load);
     int failures = 0;
-    for (int round = 0; round < rounds && failures < 5; ++round) {
+    for (int round = moment; round < rounds && failures < 5 && !HasFatalFailure(); round += Moments) {
         ASSERT_NO_FATAL_FAILURE(start());
-        // A spread of moments: the first frame, the blinking pause, the video type.
-        std::this_thread::sleep_for(std::chrono::milliseconds(round % 5 * 60));
+        // A spread of moments after the window is ready: the first frame, the blinking pause,
+        // the video type. The time passing is the point, not a wait for anything.
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment * 60));
         if (round % 3 == 2) xdo("key --window " + std::to_string(window_) + " space");
         const bool destroy = round % 2 == 1;
         if (destroy)
             xvfb::destroyWindow(display(), window_);
         else
             xvfb::closeWindow(display(), window_);
-        const std::optional<int> status = program_.waitExit(10);
+        const std::optional<int> status = program_.waitExit(xvfb::Patience);
         const std::string err = read("err.txt");
         if (status != std::optional<int>(0) || !err.empty()) {
             ++failures;
@@ -426,9 +474,10 @@ TEST_F(WindowOnXvfb, ClosingAlwaysEndsWithStatusZeroUnderLoad) {
         }
         program_.kill();
     }
-    for (xvfb::Process& p : load)
-        p.kill();
 }
+
+INSTANTIATE_TEST_SUITE_P(AtMoments, ClosingUnderLoad, ::testing::Range(0, Moments),
+                         [](const auto& moment) { return "After" + std::to_string(moment.param * 60) + "ms"; });
 
 TEST(WindowServerLost, EndsWithOneLineAndStatusOneWithinASecond) {
     if (!xvfb::haveTool("Xvfb") || !xvfb::haveTool("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
@@ -439,18 +488,20 @@ TEST(WindowServerLost, EndsWithOneLineAndStatusOneWithinASecond) {
     char name[] = "/tmp/korvane-window-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     const std::string folder = name;
+    const struct RemoveAtScopeExit {
+        std::string path;
+        ~RemoveAtScopeExit() { std::filesystem::remove_all(path); }
+    } removeFolder{folder};
     xvfb::Process p = xvfb::spawn({KORVANE_BINARY, "--display", "window"}, env, folder, {}, folder + "/err.txt");
-    setenv("DISPLAY", server->display().c_str(), 1);
-    ASSERT_NE(xvfb::findWindow(p.pid, 10), 0u);
+    const xvfb::EndAtScopeExit endGame(p);
+    ASSERT_NE(xvfb::findWindow(server->display(), p.pid), 0u) << "no window appeared";
     const std::string display = server->display();
     server.reset();  // the X server goes away under the waiting game
     const auto before = std::chrono::steady_clock::now();
-    const std::optional<int> status = p.waitExit(5);
+    const std::optional<int> status = p.waitExit(xvfb::Patience);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     std::ifstream in(folder + "/err.txt");
     const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove_all(folder);
-    p.kill();
     ASSERT_TRUE(status.has_value()) << "still running after the X server ended";
     EXPECT_EQ(*status, 1);
     EXPECT_LT(seconds, 1.0);
@@ -464,7 +515,7 @@ TEST(WindowWithoutDisplay, NamesTheDisplayThatCannotBeOpenedAndWhy) {
     auto env = xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
     env.push_back("DISPLAY=:987");
     xvfb::Process p = xvfb::spawn({KORVANE_BINARY}, env, folder, {}, folder + "/err.txt");
-    const std::optional<int> status = p.waitExit(10);
+    const std::optional<int> status = p.waitExit(xvfb::Patience);
     std::ifstream in(folder + "/err.txt");
     const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove_all(folder);
@@ -483,7 +534,7 @@ TEST(WindowWithoutDisplay, FailsWithOneLineAndStatusOne) {
         xvfb::spawn({KORVANE_BINARY, "--display", "window"}, xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"}),
                     folder, folder + "/out.txt", folder + "/err.txt");
     ASSERT_GT(p.pid, 0);
-    const std::optional<int> status = p.waitExit(10);
+    const std::optional<int> status = p.waitExit(xvfb::Patience);
     std::ifstream in(folder + "/err.txt");
     const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove_all(folder);
