@@ -366,7 +366,7 @@ class Browser(webdriver.Chrome):
             options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
             service = OwnService("/usr/bin/chromedriver", env=dict(os.environ, TMPDIR=self.folder))
             super().__init__(service=service, options=options)
-            self.set_script_timeout(WAIT)
+            self.set_script_timeout(WAIT + 30)
         except BaseException:
             shutil.rmtree(self.folder, ignore_errors=True)
             raise
@@ -418,8 +418,25 @@ def wait_ended(driver):
                        "the end-of-program page (data-ended)")
 
 
+# The page polls for its next idle point itself, between the program's turns: a round trip
+# through chromedriver for every look took longer than most keys.
+IDLE_AFTER = """
+const [after, deadline, done] = arguments;
+const end = performance.now() + deadline;
+(function look() {
+  const state = window.Module ? [Module.waiting || 0, Module.idleWaits || 0, Module.pauses || 0] : [0, 0, 0];
+  if ((state[0] === 1 && state[1] > after) || performance.now() > end) done(state);
+  else setTimeout(look, 1);
+})();
+"""
+
+
 def wait_idle_after(driver, idle_waits):
-    return wait_for(driver, lambda s: s[0] == 1 and s[1] > idle_waits, "the next idle point")
+    state = driver.execute_async_script(IDLE_AFTER, idle_waits, WAIT * 1000)
+    if not (state[0] == 1 and state[1] > idle_waits):
+        raise AssertionError(f"waited {WAIT} s for the idle point after idle wait {idle_waits}; "
+                             f"last seen (waiting, idle waits, pauses): {state}")
+    return state
 
 
 SPECIAL = {"Enter": Keys.ENTER, "Esc": Keys.ESCAPE, "Backspace": Keys.BACKSPACE, "Space": " ", "Tab": Keys.TAB,
@@ -1133,7 +1150,7 @@ class Run:
     def passed(self):
         return self.process.returncode == 0 and not self.problems
 
-    def remaining(self, timeout=30):
+    def remaining(self, timeout=10):
         end = time.monotonic() + timeout
         while True:
             left = leftovers(self.process.pid)
