@@ -629,9 +629,9 @@ class SameScreens(PageTestCase):
             type_tokens(self.driver, tokens[:-1])
             pauses = page_state(self.driver)[2]
             ActionChains(self.driver).send_keys(Keys.ENTER).perform()
-            during = wait_for(self.driver, lambda s: s[0] == 2 and s[2] > pauses, "the message's pause")
+            during = wait_for(self.driver, lambda s: s[2] > pauses, "the message's pause")
             picture = page_picture(self.driver)
-            if page_state(self.driver) == during:
+            if during[0] == 2 and page_state(self.driver) == during:
                 self.assert_same_screen(expected, "occupied", picture)
                 return
             print(f"occupied: attempt {attempt + 1} photographed after the pause", file=sys.stderr)
@@ -963,18 +963,23 @@ class SameScreensByClicks(PageTestCase):
             type_tokens(self.driver, tokens[:-1])
             before = page_state(self.driver)
             press_at(self.driver, *frame_point(self.driver, 105, 87), "mouse")
-            wait_for(self.driver, lambda s: s[0] == 2 and s[2] > before[2], "the message's pause")
+            if wait_for(self.driver, lambda s: s[2] > before[2], "the message's pause")[0] != 2:
+                print(f"pressed-during-pause: attempt {attempt + 1} saw the pause over", file=sys.stderr)
+                continue
             watch_presses(self.driver)
             for x, y in [(145, 87), (250, 155), (145, 87)]:
                 press_at(self.driver, *frame_point(self.driver, x, y), "mouse")
             presses = wait_presses(self.driver, 3)
-            if all(b[0] == 2 for b, _ in presses):
+            # A press that came when the pause had ended by itself makes the attempt void; one
+            # in the pause must leave it as it was.
+            in_pause = [p for p in presses if p[0][0] == 2]
+            for before_press, after_press in in_pause:
+                self.assertEqual(after_press, before_press, f"a press ended the pause: {presses}")
+            if len(in_pause) == len(presses):
                 break
             print(f"pressed-during-pause: attempt {attempt + 1} pressed after the pause: {presses}", file=sys.stderr)
         else:
             self.fail("in three attempts the presses did not fall within the message's second")
-        for before_press, after_press in presses:
-            self.assertEqual(after_press, before_press, "a press ended the pause")
         wait_idle_after(self.driver, before[1])
         self.assert_same_screen(headless_shot(tokens, "pressed-during-pause"), "pressed-during-pause")
         type_tokens(self.driver, ["click 145 87"])
