@@ -351,7 +351,7 @@ class OwnService(Service):
 class Browser(webdriver.Chrome):
     """Headless Chromium with a profile and a temporary folder of its own, removed when it quits:
     Chromium leaves its singleton socket's folder in TMPDIR, and a profile it is not given is
-    made there too."""
+    made there too; its other settings go there as well."""
 
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="korvane-chromium-")
@@ -364,7 +364,10 @@ class Browser(webdriver.Chrome):
                              "--user-data-dir=" + os.path.join(self.folder, "profile")]:
                 options.add_argument(argument)
             options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-            service = OwnService("/usr/bin/chromedriver", env=dict(os.environ, TMPDIR=self.folder))
+            # Its crash reports' settings and its desktop settings would go to the home folder.
+            environment = dict(os.environ, TMPDIR=self.folder, XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
+                               XDG_CACHE_HOME=os.path.join(self.folder, "cache"))
+            service = OwnService("/usr/bin/chromedriver", env=environment)
             super().__init__(service=service, options=options)
             self.set_script_timeout(WAIT + 30)
         except BaseException:
@@ -634,7 +637,7 @@ class SameScreens(PageTestCase):
             if during[0] == 2 and page_state(self.driver) == during:
                 self.assert_same_screen(expected, "occupied", picture)
                 return
-            print(f"occupied: attempt {attempt + 1} photographed after the pause", file=sys.stderr)
+            print(f"note: occupied: attempt {attempt + 1} photographed after the pause", file=sys.stderr)
         self.fail("in three attempts the page was not photographed within the message's second")
 
     def test_device_pixel_ratio_two(self):
@@ -735,6 +738,11 @@ class PageBehaviour(PageTestCase):
         half_period = 229
         tokens = ["Space", '"2"', '"9"']
         open_page(self.driver, self.site)
+        # The blink's phase starts when the program tells the page to show the cursor; the log
+        # has the change once it is drawn, which on a busy machine can be milliseconds later.
+        self.driver.execute_script(
+            "window.cursorCalls = []; const show = Module.showCursor;"
+            "Module.showCursor = function () { cursorCalls.push(performance.now()); return show.apply(this, arguments); };")
         type_tokens(self.driver, tokens[:-1])
         # A blink before the key, so that the key restarts a running blink.
         wait_script(self.driver, "return Module.cursorLog.slice(-1)", lambda last: last and not last[0][2],
@@ -747,14 +755,16 @@ class PageBehaviour(PageTestCase):
                           "the key's restart and six blinks after it (time, shown, restart)")
         restarts = [i for i, (at, on, restart) in enumerate(log) if restart and at >= typed_at]
         self.assertEqual(len(restarts), 1, f"one restart by the key: {log}")
-        start = log[restarts[0]][0]
+        calls = self.driver.execute_script("return cursorCalls")
+        start = max(at for at in calls if at <= log[restarts[0]][0])
         changes = log[restarts[0]:]
         self.assertGreaterEqual(len(changes), 6, f"the blinks after the key: {changes}")
         for n, (at, on, _) in enumerate(changes):
             with self.subTest(change=n):
                 self.assertEqual(on, n % 2 == 0, "shown and hidden in turn, shown first")
                 # Timers come late on a loaded machine, and early only by the page's 2.3 ms
-                # allowance for a coarse clock; late ones do not add up.
+                # allowance for a coarse clock; late ones do not add up. Measured from the call
+                # that restarted the blink, which comes before the phase's start.
                 self.assertGreaterEqual(at - start, n * half_period - 3)
                 self.assertLess(at - start, n * half_period + 100)
 
@@ -964,7 +974,7 @@ class SameScreensByClicks(PageTestCase):
             before = page_state(self.driver)
             press_at(self.driver, *frame_point(self.driver, 105, 87), "mouse")
             if wait_for(self.driver, lambda s: s[2] > before[2], "the message's pause")[0] != 2:
-                print(f"pressed-during-pause: attempt {attempt + 1} saw the pause over", file=sys.stderr)
+                print(f"note: pressed-during-pause: attempt {attempt + 1} saw the pause over", file=sys.stderr)
                 continue
             watch_presses(self.driver)
             for x, y in [(145, 87), (250, 155), (145, 87)]:
@@ -977,7 +987,8 @@ class SameScreensByClicks(PageTestCase):
                 self.assertEqual(after_press, before_press, f"a press ended the pause: {presses}")
             if len(in_pause) == len(presses):
                 break
-            print(f"pressed-during-pause: attempt {attempt + 1} pressed after the pause: {presses}", file=sys.stderr)
+            print(f"note: pressed-during-pause: attempt {attempt + 1} pressed after the pause: {presses}",
+                  file=sys.stderr)
         else:
             self.fail("in three attempts the presses did not fall within the message's second")
         wait_idle_after(self.driver, before[1])
@@ -1176,6 +1187,11 @@ def run_all(patterns, jobs, deadline=900):
             print(f"{'ok  ' if run.passed() else 'FAIL'} {run.seconds:6.1f} s  {run.name}", file=sys.stderr, flush=True)
             if not run.passed():
                 print("\n".join(run.problems) + "\n" + run.text, file=sys.stderr, flush=True)
+            else:
+                # What a passing test said of itself (a void attempt tried again) is worth seeing.
+                notes = [line for line in run.text.splitlines() if line.startswith("note: ")]
+                if notes:
+                    print("\n".join("       " + line for line in notes), file=sys.stderr, flush=True)
         time.sleep(0.05)
     failed = [r.name for r in done if not r.passed()]
     print(f"korvane web tests: {len(done) - len(failed)} of {len(done)} passed, {jobs} at a time, in "
