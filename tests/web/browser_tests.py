@@ -1103,8 +1103,9 @@ def test_names(patterns):
     unknown = [p for p in patterns if not any(n == p or n.startswith(p + ".") for n in names)]
     if unknown:
         raise SystemExit(f"browser_tests.py: no tests named {', '.join(unknown)}; there are {', '.join(names)}")
-    # The longest first, so that they do not start last and keep the others waiting.
-    return sorted(chosen, key=lambda n: "whole" not in n and "clicks" not in n and "taps" not in n)
+    # The longest first (whole games, tables of cases), so that they do not start last and end late.
+    longest = ("test_whole_", "test_mouse_clicks", "test_touch_taps", "test_scripts")
+    return sorted(chosen, key=lambda n: not n.split(".")[1].startswith(longest))
 
 
 def leftovers(group):
@@ -1166,6 +1167,13 @@ class Run:
     def passed(self):
         return self.process.returncode == 0 and not self.problems
 
+    def stop(self):
+        """Ends the test and all its processes at once (the runner was interrupted)."""
+        os.killpg(self.process.pid, signal.SIGKILL)
+        self.process.wait()
+        shutil.rmtree(self.temporary, ignore_errors=True)
+        self.log.close()
+
     def remaining(self, timeout=10):
         end = time.monotonic() + timeout
         while True:
@@ -1178,6 +1186,20 @@ class Run:
 def run_all(patterns, jobs, deadline=900):
     names = test_names(patterns)
     started, waiting, running, done = time.monotonic(), list(names), [], []
+    try:
+        run_tests(waiting, running, done, jobs, deadline)
+    finally:
+        # Interrupted: the tests are in sessions of their own, so Ctrl+C did not reach them.
+        for run in running:
+            run.stop()
+    failed = [r.name for r in done if not r.passed()]
+    print(f"korvane web tests: {len(done) - len(failed)} of {len(done)} passed, {jobs} at a time, in "
+          f"{time.monotonic() - started:.1f} s" + (f"; failed: {', '.join(failed)}" if failed else ""),
+          file=sys.stderr)
+    return 1 if failed else 0
+
+
+def run_tests(waiting, running, done, jobs, deadline):
     while waiting or running:
         while waiting and len(running) < jobs:
             running.append(Run(waiting.pop(0), OUTPUT))
@@ -1193,11 +1215,6 @@ def run_all(patterns, jobs, deadline=900):
                 if notes:
                     print("\n".join("       " + line for line in notes), file=sys.stderr, flush=True)
         time.sleep(0.05)
-    failed = [r.name for r in done if not r.passed()]
-    print(f"korvane web tests: {len(done) - len(failed)} of {len(done)} passed, {jobs} at a time, in "
-          f"{time.monotonic() - started:.1f} s" + (f"; failed: {', '.join(failed)}" if failed else ""),
-          file=sys.stderr)
-    return 1 if failed else 0
 
 
 def main(arguments):
@@ -1208,6 +1225,8 @@ def main(arguments):
     jobs = int(os.environ.get("KORVANE_WEB_TEST_JOBS", min(8, os.cpu_count() or 1)))
     if arguments[:1] == ["-j"]:
         jobs, arguments = int(arguments[1]), arguments[2:]
+    # A runner that is told to stop cleans up as when interrupted.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     made = OUTPUT is None
     if made:
         OUTPUT = tempfile.mkdtemp(prefix="korvane-web-")
