@@ -8,6 +8,9 @@ pixels at their centres, and compared with the headless host's indexed screensho
 key script. The page runs on the headless host's virtual clock (?clock=12:00:00.00), so the
 same keys give the same computer moves.
 
+Every test runs in a process of its own, with its own Chromium, profile and server, so that
+several run at once; every wait is on a condition the page reports, with a deadline.
+
 Run by tests/web/run, which builds nothing: scripts/web and the ci build come first.
 """
 
@@ -16,6 +19,7 @@ import functools
 import http.server
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -26,15 +30,20 @@ import unittest
 import zlib
 
 from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.common.utils import free_port
 
 SITE = os.environ["KORVANE_SITE"]
 KORVANE = os.environ["KORVANE_BINARY"]
 PAUSE_SHOTS = os.environ["KORVANE_PAUSE_SHOTS"]
-OUTPUT = os.environ.get("KORVANE_WEB_TEST_OUTPUT", tempfile.mkdtemp(prefix="korvane-web-"))
+# Where the pictures go: main() makes a temporary folder, and removes it, when none is given.
+OUTPUT = os.environ.get("KORVANE_WEB_TEST_OUTPUT")
+# Long enough for a page on a machine kept busy; a wait fails at once when its condition holds.
+WAIT = 60
 CLOCK = "12:00:00.00"  # the headless host's default start
 
 SETUP_VGA_TWO = ["Space", '"2"', '"9"', "Enter", '"12"', "Enter", '"2"']
@@ -57,8 +66,55 @@ FINAL_COUNT = ["Space", '"1"', '{ "12" Enter }', '{ "9" Enter }', "{ 1 Esc }"]
 # --- PNG files, decoded without a library --------------------------------------------------
 
 
-def decode_png(data):
-    """(width, height, rows, palette): rows of pixel tuples (RGB or RGBA) or of indices."""
+def bytewise_sum(a, b, high, low):
+    """The byte-by-byte sum, modulo 256, of two rows held as integers (high and low: 0x80 and
+    0x7F in every byte): the low seven bits add, the top bit is added without a carry out."""
+    return ((a & low) + (b & low)) ^ ((a ^ b) & high)
+
+
+def unfilter_rows(raw, height, stride, channels):
+    """The rows' bytes with PNG's filters undone. Up and Sub, which screenshots are made of
+    almost entirely, are done a whole row at a time on integers; a byte-by-byte loop over a
+    1280 x 1000 screenshot took a second, most of the suite's time."""
+    high = int.from_bytes(b"\x80" * stride, "little")
+    low = high - (high >> 7)
+    every = (1 << 8 * stride) - 1
+    rows, previous = [], bytes(stride)
+    for y in range(height):
+        base = y * (stride + 1)
+        kind, line = raw[base], raw[base + 1:base + 1 + stride]
+        if kind == 2:
+            line = bytewise_sum(int.from_bytes(line, "little"), int.from_bytes(previous, "little"),
+                                high, low).to_bytes(stride, "little")
+        elif kind == 1:
+            # Each byte plus all the bytes a whole number of pixels to its left, in doubling steps.
+            total, shift = int.from_bytes(line, "little"), 8 * channels
+            while shift < 8 * stride:
+                total = bytewise_sum(total, (total << shift) & every, high, low)
+                shift *= 2
+            line = total.to_bytes(stride, "little")
+        elif kind in (3, 4):
+            line = bytearray(line)
+            for i in range(stride):
+                left = line[i - channels] if i >= channels else 0
+                up = previous[i]
+                if kind == 3:
+                    line[i] = (line[i] + (left + up) // 2) & 255
+                else:
+                    corner = previous[i - channels] if i >= channels else 0
+                    p = left + up - corner
+                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                    line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+            line = bytes(line)
+        else:
+            assert kind == 0, f"row {y} has the unknown filter {kind}"
+        rows.append(line)
+        previous = line
+    return rows
+
+
+def decode_png_rows(data):
+    """(width, height, channels, rows, palette): each row the pixels' bytes, as stored."""
     assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file"
     at, chunks, palette = 8, [], None
     width = height = depth = colour = 0
@@ -74,32 +130,16 @@ def decode_png(data):
         elif kind == b"IDAT":
             chunks.append(body)
     channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
-    raw = zlib.decompress(b"".join(chunks))
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        base = y * (stride + 1)
-        kind, line = raw[base], bytearray(raw[base + 1:base + 1 + stride])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        previous = line
-        if channels == 1:
-            rows.append(list(line))
-        else:
-            rows.append([tuple(line[i:i + 3]) for i in range(0, stride, channels)])
-    return width, height, rows, palette
+    rows = unfilter_rows(zlib.decompress(b"".join(chunks)), height, width * channels, channels)
+    return width, height, channels, rows, palette
+
+
+def decode_png(data):
+    """(width, height, rows, palette): rows of pixel tuples (RGB or RGBA) or of indices."""
+    width, height, channels, raw, palette = decode_png_rows(data)
+    if channels == 1:
+        return width, height, [list(line) for line in raw], palette
+    return width, height, [[tuple(line[i:i + 3]) for i in range(0, len(line), channels)] for line in raw], palette
 
 
 def read_file(path):
@@ -253,9 +293,9 @@ class Site:
     """The built site on 127.0.0.1, on a port of its own, at the root or in a sub-folder."""
 
     def __init__(self, folder=""):
-        root = SITE
+        root, self.copy = SITE, None
         if folder:
-            root = tempfile.mkdtemp(prefix="root-", dir=OUTPUT)
+            root = self.copy = tempfile.mkdtemp(prefix="korvane-site-")
             shutil.copytree(SITE, os.path.join(root, folder))
         handler = functools.partial(QuietHandler, directory=root)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
@@ -267,19 +307,82 @@ class Site:
     def stop(self):
         self.server.shutdown()
         self.server.server_close()
+        if self.copy:
+            shutil.rmtree(self.copy)
+
+
+def listens(pid, port):
+    """Whether the process holds the socket that listens on the TCP port."""
+    inodes = set()
+    for table in ["/proc/net/tcp", "/proc/net/tcp6"]:
+        with open(table) as f:
+            for line in f.readlines()[1:]:
+                fields = line.split()
+                if fields[3] == "0A" and int(fields[1].rsplit(":", 1)[1], 16) == port:
+                    inodes.add(f"socket:[{fields[9]}]")
+    fds = f"/proc/{pid}/fd"
+    try:
+        return any(os.readlink(os.path.join(fds, fd)) in inodes for fd in os.listdir(fds))
+    except FileNotFoundError:
+        return False
+
+
+class OwnService(Service):
+    """chromedriver on a port of its own. It takes the port that Selenium found free a moment
+    before; another test's driver may have taken it since, and ours must not talk to that one."""
+
+    def start(self):
+        for _ in range(5):
+            try:
+                super().start()
+            except WebDriverException:
+                pass  # it could not listen on the port
+            else:
+                if listens(self.process.pid, self.port):
+                    return
+            if self.process and self.process.poll() is None:
+                self.process.kill()
+            if self.process:
+                self.process.wait()
+            self.port = free_port()
+        raise AssertionError("chromedriver found no port of its own in 5 attempts")
+
+
+class Browser(webdriver.Chrome):
+    """Headless Chromium with a profile and a temporary folder of its own, removed when it quits:
+    Chromium leaves its singleton socket's folder in TMPDIR, and a profile it is not given is
+    made there too; its other settings go there as well."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="korvane-chromium-")
+        try:
+            options = webdriver.ChromeOptions()
+            options.binary_location = "/usr/bin/chromium"
+            for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1280,1000",
+                             "--disable-extensions", "--no-first-run", "--disable-background-networking",
+                             "--disable-component-update", "--disable-default-apps", "--disable-sync",
+                             "--user-data-dir=" + os.path.join(self.folder, "profile")]:
+                options.add_argument(argument)
+            options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+            # Its crash reports' settings and its desktop settings would go to the home folder.
+            environment = dict(os.environ, TMPDIR=self.folder, XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
+                               XDG_CACHE_HOME=os.path.join(self.folder, "cache"))
+            service = OwnService("/usr/bin/chromedriver", env=environment)
+            super().__init__(service=service, options=options)
+            self.set_script_timeout(WAIT + 30)
+        except BaseException:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            raise
+
+    def quit(self):
+        try:
+            super().quit()
+        finally:
+            shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def start_browser():
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1280,1000",
-                     "--disable-extensions", "--no-first-run", "--disable-background-networking",
-                     "--disable-component-update", "--disable-default-apps", "--disable-sync"]:
-        options.add_argument(argument)
-    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.set_script_timeout(30)
-    return driver
+    return Browser()
 
 
 def set_viewport(driver, width, height, scale=1):
@@ -292,18 +395,51 @@ def page_state(driver):
         "return window.Module ? [Module.waiting || 0, Module.idleWaits || 0, Module.pauses || 0] : [0, 0, 0]")
 
 
-def wait_for(driver, condition, what, timeout=20):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        state = page_state(driver)
-        if condition(state):
-            return state
+def wait_until(probe, accept, what, timeout=None):
+    """Polls probe() until accept(value) holds; fails with what was waited for and what was seen."""
+    end = time.monotonic() + (timeout or WAIT)
+    while True:
+        seen = probe()
+        if accept(seen):
+            return seen
+        if time.monotonic() > end:
+            raise AssertionError(f"waited {timeout or WAIT} s for {what}; last seen: {seen!r}")
         time.sleep(0.01)
-    raise AssertionError(f"the page did not reach {what} (waiting, idle waits, pauses = {page_state(driver)})")
+
+
+def wait_for(driver, condition, what):
+    return wait_until(lambda: page_state(driver), condition, what + " (waiting, idle waits, pauses)")
+
+
+def wait_script(driver, script, accept, what):
+    """Waits until the page's script returns a value that accept() takes, and returns it."""
+    return wait_until(lambda: driver.execute_script(script), accept, what)
+
+
+def wait_ended(driver):
+    return wait_script(driver, "return document.documentElement.dataset.ended", lambda v: v is not None,
+                       "the end-of-program page (data-ended)")
+
+
+# The page polls for its next idle point itself, between the program's turns: a round trip
+# through chromedriver for every look took longer than most keys.
+IDLE_AFTER = """
+const [after, deadline, done] = arguments;
+const end = performance.now() + deadline;
+(function look() {
+  const state = window.Module ? [Module.waiting || 0, Module.idleWaits || 0, Module.pauses || 0] : [0, 0, 0];
+  if ((state[0] === 1 && state[1] > after) || performance.now() > end) done(state);
+  else setTimeout(look, 1);
+})();
+"""
 
 
 def wait_idle_after(driver, idle_waits):
-    return wait_for(driver, lambda s: s[0] == 1 and s[1] > idle_waits, "the next idle point")
+    state = driver.execute_async_script(IDLE_AFTER, idle_waits, WAIT * 1000)
+    if not (state[0] == 1 and state[1] > idle_waits):
+        raise AssertionError(f"waited {WAIT} s for the idle point after idle wait {idle_waits}; "
+                             f"last seen (waiting, idle waits, pauses): {state}")
+    return state
 
 
 SPECIAL = {"Enter": Keys.ENTER, "Esc": Keys.ESCAPE, "Backspace": Keys.BACKSPACE, "Space": " ", "Tab": Keys.TAB,
@@ -349,6 +485,21 @@ def press_at(driver, x, y, pointer):
                                {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
 
 
+def watch_presses(driver):
+    """Records the page's state before and after its own handler takes each press on the canvas:
+    the program has then done all it will with the press, and a test need not wait for it."""
+    driver.execute_script(
+        "window.pressLog = []; const state = () => [Module.waiting || 0, Module.idleWaits || 0, Module.pauses || 0];"
+        "addEventListener('pointerdown', () => pressLog.push([state()]), true);"
+        "Module.canvas.addEventListener('pointerdown', () => pressLog[pressLog.length - 1].push(state()));")
+
+
+def wait_presses(driver, count):
+    """The states (waiting, idle waits, pauses) before and after each of `count` presses."""
+    return wait_script(driver, "return pressLog", lambda log: len(log) >= count and all(len(e) == 2 for e in log),
+                       f"{count} presses taken by the page (states before and after)")
+
+
 def type_tokens(driver, tokens, pointer="mouse"):
     """Types each key, or makes each press ("click X Y" in screen pixels), at the idle point
     that waits for it, and returns at the next one."""
@@ -376,15 +527,28 @@ def type_tokens(driver, tokens, pointer="mouse"):
             wait_idle_after(driver, before)
 
 
+PRESENTED = ("return [Module.presents || 0, Module.canvas.width, Module.canvas.height,"
+             " Module.canvasSize.width, Module.canvasSize.height]")
+
+
+def presented(info, after=-1):
+    """Whether a picture was put after the count `after`, on a canvas of the size the page measured."""
+    presents, width, height, measured_width, measured_height = info
+    return presents > after and (width, height) == (measured_width, measured_height)
+
+
 def open_page(driver, site, query="?clock=" + CLOCK):
     driver.get(site.origin + "/" + query)
     wait_for(driver, lambda s: s[0] == 1 and s[1] >= 1, "the title's pause")
+    wait_script(driver, PRESENTED, presented, "the title's picture on a canvas of the measured size "
+                "(presents, canvas width and height, measured width and height)")
 
 
 def page_picture(driver):
     """The screen's pixels as the page shows them, sampled at their centres, and the cursor."""
-    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})
-    width, height, rows, _ = decode_png(base64.b64decode(shot["data"]))
+    # Encoded for speed, the picture is the same but its rows are all of the quick kind to decode.
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png", "optimizeForSpeed": True})
+    _, _, channels, rows, _ = decode_png_rows(base64.b64decode(shot["data"]))
     info = driver.execute_script(
         "const r = Module.canvas.getBoundingClientRect();"
         "return {left: r.left, top: r.top, width: Module.canvas.width, height: Module.canvas.height,"
@@ -393,9 +557,12 @@ def page_picture(driver):
     left = round(info["left"] * info["ratio"]) + ax
     top = round(info["top"] * info["ratio"]) + ay
     fw, fh = info["frame"]["width"], info["frame"]["height"]
-    picture = [[rows[top + (2 * fy + 1) * ah // (2 * fh)][left + (2 * fx + 1) * aw // (2 * fw)] for fx in range(fw)]
-               for fy in range(fh)]
-    return picture, info["cursor"], (width, height, rows)
+    columns = [channels * (left + (2 * fx + 1) * aw // (2 * fw)) for fx in range(fw)]
+    picture = []
+    for fy in range(fh):
+        row = rows[top + (2 * fy + 1) * ah // (2 * fh)]
+        picture.append([tuple(row[x:x + 3]) for x in columns])
+    return picture, info["cursor"]
 
 
 class PageTestCase(unittest.TestCase):
@@ -413,9 +580,10 @@ class PageTestCase(unittest.TestCase):
         cls.driver.quit()
         cls.site.stop()
 
-    def assert_same_screen(self, expected_path, name):
-        """The page's screen equals the headless screenshot, the cursor's cells aside."""
-        picture, cursor, _ = page_picture(self.driver)
+    def assert_same_screen(self, expected_path, name, taken=None):
+        """The page's screen (or the picture taken of it) equals the headless screenshot, the
+        cursor's cells aside."""
+        picture, cursor = taken or page_picture(self.driver)
         _, _, rows, palette = decode_png(read_file(expected_path))
         self.assertEqual((len(picture[0]), len(picture)), (len(rows[0]), len(rows)), f"{name}: frame size")
         wrong = []
@@ -456,12 +624,21 @@ class SameScreens(PageTestCase):
     def test_occupied_message_during_its_pause(self):
         tokens = SETUP_VGA_TWO + ["Right", "Enter"]
         expected = headless_pause_shot(tokens, "occupied")
-        open_page(self.driver, self.site)
-        type_tokens(self.driver, tokens[:-1])
-        pauses = page_state(self.driver)[2]
-        ActionChains(self.driver).send_keys(Keys.ENTER).perform()
-        wait_for(self.driver, lambda s: s[0] == 2 and s[2] > pauses, "the message's pause", timeout=5)
-        self.assert_same_screen(expected, "occupied")
+        # The message shows for a second of real time, and the photograph must fall inside it: a
+        # page that shows the pause before and after the photograph showed it all along. A machine
+        # too busy to photograph within the second gets another go, and the page's state says so.
+        for attempt in range(3):
+            open_page(self.driver, self.site)
+            type_tokens(self.driver, tokens[:-1])
+            pauses = page_state(self.driver)[2]
+            ActionChains(self.driver).send_keys(Keys.ENTER).perform()
+            during = wait_for(self.driver, lambda s: s[2] > pauses, "the message's pause")
+            picture = page_picture(self.driver)
+            if during[0] == 2 and page_state(self.driver) == during:
+                self.assert_same_screen(expected, "occupied", picture)
+                return
+            print(f"note: occupied: attempt {attempt + 1} photographed after the pause", file=sys.stderr)
+        self.fail("in three attempts the page was not photographed within the message's second")
 
     def test_device_pixel_ratio_two(self):
         set_viewport(self.driver, 700, 560, scale=2)
@@ -479,8 +656,11 @@ class SameScreens(PageTestCase):
         type_tokens(self.driver, SETUP_EGA_TWO)
         for width, height in [(900, 1000), (1280, 600)]:
             with self.subTest(f"{width}x{height}"):
+                presents = self.driver.execute_script("return Module.presents")
                 set_viewport(self.driver, width, height)
-                time.sleep(0.3)
+                wait_script(self.driver, PRESENTED, lambda info: presented(info, presents) and info[1] == width,
+                            f"a picture put on a canvas {width} wide (presents, canvas width and height, "
+                            "measured width and height)")
                 self.assert_same_screen(headless_shot(SETUP_EGA_TWO, "fresh-ega-resized"), f"resized-{width}")
         set_viewport(self.driver, 1280, 1000)
 
@@ -504,41 +684,53 @@ class PageBehaviour(PageTestCase):
         self.driver.execute_script(
             "document.body.style.height = '5000px'; document.body.style.overflow = 'visible';"
             "document.documentElement.style.overflow = 'visible'; window.keysSeen = [];"
-            "window.addEventListener('keydown', e => keysSeen.push([e.key, e.defaultPrevented]));")
+            "window.addEventListener('keydown', e => keysSeen.push([e.key, e.defaultPrevented]));"
+            "window.scrollEnds = []; addEventListener('scrollend', () => scrollEnds.push(scrollY));")
         for key in [Keys.ARROW_DOWN, Keys.ARROW_UP, " ", Keys.PAGE_DOWN]:
             ActionChains(self.driver).send_keys(key).perform()
         ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("r").key_up(Keys.CONTROL).perform()
-        seen = self.driver.execute_script("return keysSeen")
+        seen = wait_script(self.driver, "return keysSeen", lambda seen: len(seen) >= 6, "the six keys' events")
         kept = {key: prevented for key, prevented in seen}
         self.assertEqual(kept.get("ArrowDown"), True, seen)
         self.assertEqual(kept.get("ArrowUp"), True, seen)
         self.assertEqual(kept.get(" "), True, seen)
         self.assertEqual(kept.get("PageDown"), False, "PgDn is the PC's, but the game does not use it")
         self.assertEqual(kept.get("r"), False, "Ctrl+R stays the browser's")
-        # On a page that could scroll, an arrow does not.
-        time.sleep(0.5)  # PgDn's own scrolling ends
-        self.driver.execute_script("scrollTo(0, 0)")
-        time.sleep(0.2)
+        # On a page that could scroll, an arrow does not. PgDn, which the page leaves alone,
+        # scrolls by a page: the arrow and a PgDn after it end where a PgDn alone does, as the
+        # browser handles keys in order, so no time has to pass for a scroll that does not come.
+        # The scroll back to the top may end with a scroll of its own, at 0, which is passed over.
+        ends = "return scrollEnds.filter(y => y > 0)"
+        page_down = wait_script(self.driver, ends, len, "the end of PgDn's scroll (the scrolls' ends)")[0]
+        self.driver.execute_script("scrollTo(0, 0); scrollEnds.length = 0;")
         self.assertEqual(self.driver.execute_script("return scrollY"), 0)
-        ActionChains(self.driver).send_keys(Keys.ARROW_DOWN).perform()
-        time.sleep(0.2)
-        self.assertEqual(self.driver.execute_script("return scrollY"), 0, "an arrow scrolled the page")
+        type_tokens(self.driver, ["Down"])
+        ActionChains(self.driver).send_keys(Keys.PAGE_DOWN).perform()
+        after = wait_script(self.driver, ends, len, "the end of PgDn's scroll after the arrow (the scrolls' ends)")
+        self.assertEqual(after[0], page_down, "an arrow scrolled the page")
+        self.assertTrue(self.driver.execute_script("return Array.isArray(window.keysSeen)"), "Ctrl+R reloaded the page")
 
     def test_cursor_blinks_and_an_unchanged_screen_is_not_drawn_again(self):
         open_page(self.driver, self.site)
         type_tokens(self.driver, ["Space", '"2"'])  # the colour prompt's typing cursor
+        # The cursor's place is photographed until it has shown both ways, for a minute at most.
         shown = set()
-        for _ in range(12):
-            picture, cursor, _ = page_picture(self.driver)
+
+        def both_ways():
+            picture, cursor = page_picture(self.driver)
             self.assertIsNotNone(cursor)
             shown.add(picture[cursor["y"]][cursor["x"]][:3])
-            time.sleep(0.09)
+            return shown
+
+        wait_until(both_ways, lambda seen: len(seen) >= 2, "the cursor's place shown both ways")
         self.assertEqual(len(shown), 2, f"the cursor's place showed {shown}")
         type_tokens(self.driver, ['"9"', "Enter", '"12"', "Enter", '"2"'])
-        before = self.driver.execute_script("return Module.presents")
+        # A second passes, which is what is tested: nothing changes, so nothing is drawn.
+        before = self.driver.execute_script("return [Module.presents, performance.now()]")
         time.sleep(1.0)
-        self.assertEqual(self.driver.execute_script("return Module.presents"), before,
-                         "the board was drawn again while nothing changed")
+        after = self.driver.execute_script("return [Module.presents, performance.now()]")
+        self.assertGreaterEqual(after[1] - before[1], 1000, "the page's clock did not see the second pass")
+        self.assertEqual(after[0], before[0], "the board was drawn again while nothing changed")
 
     def test_cursor_at_its_cell_in_the_text_colour_restarting_with_each_key(self):
         """The colour prompt's typing cursor: exactly over its cell's scan lines, in the colour
@@ -546,22 +738,33 @@ class PageBehaviour(PageTestCase):
         half_period = 229
         tokens = ["Space", '"2"', '"9"']
         open_page(self.driver, self.site)
+        # The blink's phase starts when the program tells the page to show the cursor; the log
+        # has the change once it is drawn, which on a busy machine can be milliseconds later.
+        self.driver.execute_script(
+            "window.cursorCalls = []; const show = Module.showCursor;"
+            "Module.showCursor = function () { cursorCalls.push(performance.now()); return show.apply(this, arguments); };")
         type_tokens(self.driver, tokens[:-1])
-        time.sleep(0.3)  # a blink or so before the key, so that the key restarts a running blink
+        # A blink before the key, so that the key restarts a running blink.
+        wait_script(self.driver, "return Module.cursorLog.slice(-1)", lambda last: last and not last[0][2],
+                    "a blink after the cursor showed (the last change: time, shown, restart)")
         typed_at = self.driver.execute_script("return performance.now()")
         type_tokens(self.driver, tokens[-1:])
-        time.sleep(6 * half_period / 1000 + 0.1)
-        log = self.driver.execute_script("return Module.cursorLog.slice()")
+        # Six changes after the key's restart, however long a busy machine takes to make them.
+        log = wait_script(self.driver, "return Module.cursorLog.slice()",
+                          lambda log: len([e for e in log if e[0] >= typed_at]) >= 7,
+                          "the key's restart and six blinks after it (time, shown, restart)")
         restarts = [i for i, (at, on, restart) in enumerate(log) if restart and at >= typed_at]
         self.assertEqual(len(restarts), 1, f"one restart by the key: {log}")
-        start = log[restarts[0]][0]
+        calls = self.driver.execute_script("return cursorCalls")
+        start = max(at for at in calls if at <= log[restarts[0]][0])
         changes = log[restarts[0]:]
         self.assertGreaterEqual(len(changes), 6, f"the blinks after the key: {changes}")
         for n, (at, on, _) in enumerate(changes):
             with self.subTest(change=n):
                 self.assertEqual(on, n % 2 == 0, "shown and hidden in turn, shown first")
                 # Timers come late on a loaded machine, and early only by the page's 2.3 ms
-                # allowance for a coarse clock; late ones do not add up.
+                # allowance for a coarse clock; late ones do not add up. Measured from the call
+                # that restarted the blink, which comes before the phase's start.
                 self.assertGreaterEqual(at - start, n * half_period - 3)
                 self.assertLess(at - start, n * half_period + 100)
 
@@ -575,8 +778,9 @@ class PageBehaviour(PageTestCase):
         self.assertTrue(glyph, "the typed digit is left of the cursor")
         text_colour = palette[max(set(glyph), key=glyph.count)]
         seen = set()
-        for _ in range(20):
-            picture, _, _ = page_picture(self.driver)
+        end = time.monotonic() + WAIT
+        while time.monotonic() < end:
+            picture, _ = page_picture(self.driver)
             cells = {picture[cy][cx][:3] for cy in range(y, y + height) for cx in range(x, x + width)}
             self.assertEqual(len(cells), 1, f"the cursor covers its cells, all of them: {cells}")
             shown = cells.pop()
@@ -587,18 +791,13 @@ class PageBehaviour(PageTestCase):
             seen.add(shown)
             if len(seen) == 2:
                 break
-            time.sleep(0.07)
         self.assertEqual(seen, {text_colour, palette[background]}, "the cursor both shown and hidden")
 
     def test_end_page_after_q_and_start_again(self):
         open_page(self.driver, self.site)
         type_tokens(self.driver, SETUP_VGA_TWO)
         ActionChains(self.driver).send_keys("q").perform()
-        for _ in range(200):
-            if self.driver.execute_script("return document.documentElement.dataset.ended") is not None:
-                break
-            time.sleep(0.02)
-        self.assertEqual(self.driver.execute_script("return document.documentElement.dataset.ended"), "0")
+        self.assertEqual(wait_ended(self.driver), "0")
         message = self.driver.find_element(By.ID, "message")
         self.assertTrue(message.is_displayed())
         self.assertIn("The game has ended.", message.text)
@@ -644,26 +843,23 @@ class PageBehaviour(PageTestCase):
             press_at(self.driver, *self.driver.execute_script(
                 "const r = arguments[0].getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]",
                 button), "touch")
-            for _ in range(200):
-                if self.driver.execute_script("return document.documentElement.dataset.ended") is not None:
-                    break
-                time.sleep(0.02)
-            self.assertEqual(self.driver.execute_script("return document.documentElement.dataset.ended"), "0")
+            self.assertEqual(wait_ended(self.driver), "0")
         finally:
             self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
 
     def test_screenshot_and_fullscreen_buttons(self):
-        folder = tempfile.mkdtemp(prefix="downloads-", dir=OUTPUT)
+        folder = os.path.join(self.driver.folder, "downloads")
+        os.mkdir(folder)
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
         open_page(self.driver, self.site)
         type_tokens(self.driver, SETUP_EGA_TWO)
         self.driver.find_element(By.ID, "screenshot").click()
-        for _ in range(100):
-            names = [n for n in os.listdir(folder) if n.endswith(".png")]
-            if names:
-                break
-            time.sleep(0.05)
-        self.assertEqual(len(names), 1, os.listdir(folder))
+        # Chromium writes a download under another name and renames it when it is complete.
+        files = wait_until(lambda: sorted(os.listdir(folder)),
+                           lambda files: files and all(n.endswith(".png") for n in files),
+                           f"a finished download in {folder}")
+        names = [n for n in files if n.endswith(".png")]
+        self.assertEqual(len(names), 1, files)
         self.assertRegex(names[0], r"^korvane-\d{8}-\d{6}\.png$")
         width, height, rows, _ = decode_png(read_file(os.path.join(folder, names[0])))
         _, _, expected, palette = decode_png(read_file(headless_shot(SETUP_EGA_TWO, "screenshot-button")))
@@ -671,12 +867,11 @@ class PageBehaviour(PageTestCase):
         wrong = sum(rows[y][x][:3] != palette[expected[y][x]] for y in range(200) for x in range(320))
         self.assertEqual(wrong, 0, "the downloaded screenshot is not the screen")
 
+        fullscreen = "return !!document.fullscreenElement"
         self.driver.find_element(By.ID, "fullscreen").click()
-        time.sleep(0.3)
-        self.assertTrue(self.driver.execute_script("return !!document.fullscreenElement"))
+        wait_script(self.driver, fullscreen, lambda on: on, "the page in fullscreen")
         self.driver.find_element(By.ID, "fullscreen").click()
-        time.sleep(0.3)
-        self.assertFalse(self.driver.execute_script("return !!document.fullscreenElement"))
+        wait_script(self.driver, fullscreen, lambda on: not on, "the page out of fullscreen")
         # The buttons took no keys from the game: an arrow still moves the cursor box.
         type_tokens(self.driver, ["Down"])
         self.assert_same_screen(headless_shot(SETUP_EGA_TWO + ["Down"], "after-buttons"), "after-buttons")
@@ -745,11 +940,7 @@ class SameScreensByClicks(PageTestCase):
         open_page(self.driver, self.site)
         type_tokens(self.driver, FINAL_COUNT)
         press_at(self.driver, *frame_point(self.driver, 128, 199), "mouse")
-        for _ in range(200):
-            if self.driver.execute_script("return document.documentElement.dataset.ended") is not None:
-                break
-            time.sleep(0.02)
-        self.assertEqual(self.driver.execute_script("return document.documentElement.dataset.ended"), "0")
+        self.assertEqual(wait_ended(self.driver), "0")
 
     def test_presses_on_the_bars_change_nothing(self):
         # A wide page: the picture has bars left and right. A press there is no press at all:
@@ -759,11 +950,11 @@ class SameScreensByClicks(PageTestCase):
             open_page(self.driver, self.site)
             box = self.driver.execute_script("const r = Module.canvas.getBoundingClientRect(); "
                                               "return [r.left, r.top, r.width, r.height]")
+            watch_presses(self.driver)
             for x in [box[0] + 5, box[0] + box[2] - 5]:
-                before = page_state(self.driver)[1]
                 press_at(self.driver, x, box[1] + box[3] / 2, "mouse")
-                time.sleep(0.3)
-                self.assertEqual(page_state(self.driver)[1], before, "a press on a bar ended the wait")
+            for before, after in wait_presses(self.driver, 2):
+                self.assertEqual(after, before, "a press on a bar ended the wait")
             self.assert_same_screen(headless_shot([], "title-after-bar-presses"), "title-after-bar-presses")
             type_tokens(self.driver, [CLICK_TITLE])
             self.assert_same_screen(headless_shot([CLICK_TITLE], "title-clicked-wide"), "title-clicked-wide")
@@ -775,14 +966,31 @@ class SameScreensByClicks(PageTestCase):
         # pass legend then neither act nor take a tick, so the computer's reply to the next
         # move is the headless one.
         tokens = CLICKS_VGA_ONE + ["click 105 87"]
-        open_page(self.driver, self.site)
-        type_tokens(self.driver, tokens[:-1])
-        before = page_state(self.driver)
-        press_at(self.driver, *frame_point(self.driver, 105, 87), "mouse")
-        wait_for(self.driver, lambda s: s[0] == 2 and s[2] > before[2], "the message's pause", timeout=5)
-        for x, y in [(145, 87), (250, 155), (145, 87)]:
-            press_at(self.driver, *frame_point(self.driver, x, y), "mouse")
-        self.assertEqual(page_state(self.driver)[0], 2, "the presses ended the pause")
+        # The pause is a second of real time and the presses must fall inside it; a machine too
+        # busy to make them within the second gets another go, and the page's state says so.
+        for attempt in range(3):
+            open_page(self.driver, self.site)
+            type_tokens(self.driver, tokens[:-1])
+            before = page_state(self.driver)
+            press_at(self.driver, *frame_point(self.driver, 105, 87), "mouse")
+            if wait_for(self.driver, lambda s: s[2] > before[2], "the message's pause")[0] != 2:
+                print(f"note: pressed-during-pause: attempt {attempt + 1} saw the pause over", file=sys.stderr)
+                continue
+            watch_presses(self.driver)
+            for x, y in [(145, 87), (250, 155), (145, 87)]:
+                press_at(self.driver, *frame_point(self.driver, x, y), "mouse")
+            presses = wait_presses(self.driver, 3)
+            # A press that came when the pause had ended by itself makes the attempt void; one
+            # in the pause must leave it as it was.
+            in_pause = [p for p in presses if p[0][0] == 2]
+            for before_press, after_press in in_pause:
+                self.assertEqual(after_press, before_press, f"a press ended the pause: {presses}")
+            if len(in_pause) == len(presses):
+                break
+            print(f"note: pressed-during-pause: attempt {attempt + 1} pressed after the pause: {presses}",
+                  file=sys.stderr)
+        else:
+            self.fail("in three attempts the presses did not fall within the message's second")
         wait_idle_after(self.driver, before[1])
         self.assert_same_screen(headless_shot(tokens, "pressed-during-pause"), "pressed-during-pause")
         type_tokens(self.driver, ["click 145 87"])
@@ -810,12 +1018,15 @@ class Offline(unittest.TestCase):
             open_page(driver, site)
             driver.execute_async_script(
                 "const done = arguments[0]; navigator.serviceWorker.ready.then(() => done(true));")
-            # The worker has kept the files once it is active; then the server goes away.
-            for _ in range(100):
+            # The worker has kept the files once it is active; a page loaded after it has claimed
+            # its pages is served by it; then the server goes away.
+            def controlled():
                 if driver.execute_script("return !!navigator.serviceWorker.controller"):
-                    break
+                    return True
                 driver.refresh()
-                time.sleep(0.1)
+                return False
+
+            wait_until(controlled, bool, "a page that the service worker controls")
             site.stop()
             site = None
             driver.get(driver.current_url.split("?")[0] + "?clock=" + CLOCK)
@@ -853,10 +1064,7 @@ class PageMessages(unittest.TestCase):
         try:
             driver.get(site.origin + "/?clock=25:00:00")
             message = driver.find_element(By.ID, "message")
-            for _ in range(100):
-                if message.is_displayed():
-                    break
-                time.sleep(0.05)
+            wait_until(message.is_displayed, bool, "the page's message shown")
             self.assertEqual(message.text.strip(), 'The clock parameter "25:00:00" is not HH:MM:SS or HH:MM:SS.hh.')
             self.assertEqual(page_state(driver)[1], 0, "the game started anyway")
         finally:
@@ -878,7 +1086,158 @@ class PageMessages(unittest.TestCase):
             site.stop()
 
 
-if __name__ == "__main__":
+# --- Running the tests, each in a process of its own -----------------------------------------
+
+
+def test_names(patterns):
+    """The tests' names (Class.test), those that the patterns (Class or Class.test) name."""
+    names = []
+    suites = [unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])]
+    while suites:
+        for item in suites.pop(0):
+            if isinstance(item, unittest.TestSuite):
+                suites.append(item)
+            else:
+                names.append(item.id().split(".", 1)[1])
+    chosen = [n for n in names if not patterns or any(n == p or n.startswith(p + ".") for p in patterns)]
+    unknown = [p for p in patterns if not any(n == p or n.startswith(p + ".") for n in names)]
+    if unknown:
+        raise SystemExit(f"browser_tests.py: no tests named {', '.join(unknown)}; there are {', '.join(names)}")
+    # The longest first (whole games, tables of cases), so that they do not start last and end late.
+    longest = ("test_whole_", "test_mouse_clicks", "test_touch_taps", "test_scripts")
+    return sorted(chosen, key=lambda n: not n.split(".")[1].startswith(longest))
+
+
+def leftovers(group):
+    """The live processes still in the process group, as "pid command". The dead ones that wait
+    for their parent to collect them are gone but for their exit status."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[2]) == group and fields[0] not in "ZX":
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    command = f.read().split(b"\0")[0].decode(errors="replace")
+                found.append(f"{pid} {command}")
+        except (FileNotFoundError, ProcessLookupError, IndexError):
+            pass
+    return found
+
+
+class Run:
+    """One test in a process of its own, with its own folder for pictures and for TMPDIR:
+    its Chromium, profile and server are its own, so that the tests run side by side."""
+
+    def __init__(self, name, output):
+        self.name = name
+        self.output = os.path.join(output, name)
+        os.makedirs(self.output, exist_ok=True)
+        self.temporary = tempfile.mkdtemp(prefix="korvane-web-test-")
+        self.log = open(os.path.join(self.output, "log.txt"), "w+")
+        environment = dict(os.environ, KORVANE_WEB_TEST_OUTPUT=self.output, TMPDIR=self.temporary)
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--one", name], env=environment,
+                                        stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        self.problems = []
+
+    def finished(self, deadline):
+        if self.process.poll() is None:
+            if time.monotonic() - self.started < deadline:
+                return False
+            self.problems.append(f"still running after {deadline} s: stopped")
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        self.seconds = time.monotonic() - self.started
+        # Chromium's processes are in the test's process group; none may outlive the test, but
+        # the last of them may still be on their way out.
+        left = self.remaining()
+        if left:
+            self.problems.append(f"left processes behind: {left}")
+            os.killpg(self.process.pid, signal.SIGKILL)
+        left = [os.path.join(dirpath, n) for dirpath, dirs, files in os.walk(self.temporary) for n in dirs + files]
+        if left:
+            self.problems.append(f"left files behind: {left[:10]}")
+        shutil.rmtree(self.temporary, ignore_errors=True)
+        self.log.seek(0)
+        self.text = self.log.read()
+        self.log.close()
+        return True
+
+    def passed(self):
+        return self.process.returncode == 0 and not self.problems
+
+    def stop(self):
+        """Ends the test and all its processes at once (the runner was interrupted)."""
+        os.killpg(self.process.pid, signal.SIGKILL)
+        self.process.wait()
+        shutil.rmtree(self.temporary, ignore_errors=True)
+        self.log.close()
+
+    def remaining(self, timeout=10):
+        end = time.monotonic() + timeout
+        while True:
+            left = leftovers(self.process.pid)
+            if not left or time.monotonic() > end:
+                return left
+            time.sleep(0.05)
+
+
+def run_all(patterns, jobs, deadline=900):
+    names = test_names(patterns)
+    started, waiting, running, done = time.monotonic(), list(names), [], []
+    try:
+        run_tests(waiting, running, done, jobs, deadline)
+    finally:
+        # Interrupted: the tests are in sessions of their own, so Ctrl+C did not reach them.
+        for run in running:
+            run.stop()
+    failed = [r.name for r in done if not r.passed()]
+    print(f"korvane web tests: {len(done) - len(failed)} of {len(done)} passed, {jobs} at a time, in "
+          f"{time.monotonic() - started:.1f} s" + (f"; failed: {', '.join(failed)}" if failed else ""),
+          file=sys.stderr)
+    return 1 if failed else 0
+
+
+def run_tests(waiting, running, done, jobs, deadline):
+    while waiting or running:
+        while waiting and len(running) < jobs:
+            running.append(Run(waiting.pop(0), OUTPUT))
+        for run in [r for r in running if r.finished(deadline)]:
+            running.remove(run)
+            done.append(run)
+            print(f"{'ok  ' if run.passed() else 'FAIL'} {run.seconds:6.1f} s  {run.name}", file=sys.stderr, flush=True)
+            if not run.passed():
+                print("\n".join(run.problems) + "\n" + run.text, file=sys.stderr, flush=True)
+            else:
+                # What a passing test said of itself (a void attempt tried again) is worth seeing.
+                notes = [line for line in run.text.splitlines() if line.startswith("note: ")]
+                if notes:
+                    print("\n".join("       " + line for line in notes), file=sys.stderr, flush=True)
+        time.sleep(0.05)
+
+
+def main(arguments):
+    global OUTPUT
+    if arguments[:1] == ["--one"]:
+        # One test, in this process: the runner below gives it its folders.
+        return 0 if unittest.main(argv=[sys.argv[0], "-v", arguments[1]], exit=False).result.wasSuccessful() else 1
+    jobs = int(os.environ.get("KORVANE_WEB_TEST_JOBS", min(8, os.cpu_count() or 1)))
+    if arguments[:1] == ["-j"]:
+        jobs, arguments = int(arguments[1]), arguments[2:]
+    # A runner that is told to stop cleans up as when interrupted.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    made = OUTPUT is None
+    if made:
+        OUTPUT = tempfile.mkdtemp(prefix="korvane-web-")
     os.makedirs(OUTPUT, exist_ok=True)
-    print(f"korvane web tests: pictures in {OUTPUT}", file=sys.stderr)
-    unittest.main(verbosity=2)
+    print(f"korvane web tests: pictures in {OUTPUT}" + (" (removed at the end)" if made else ""), file=sys.stderr)
+    try:
+        return run_all(arguments, max(1, jobs))
+    finally:
+        if made:
+            shutil.rmtree(OUTPUT, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
