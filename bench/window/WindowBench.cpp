@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "XvfbSession.h"
+#include "board/GameIcon.h"
 #include "game/Game.h"
 #include "platform/KeyQueue.h"
 #include "platform/Pc.h"
@@ -78,8 +79,13 @@ class FirstFrameHost final : public Host {
     Host& inner_;
 };
 
+// The window as the program opens it, with the game's icon.
+std::unique_ptr<Host> openWindow() {
+    return makeWindowHost({false, picture::Fit::Sharp, [](int size) { return art::drawIcon(size).indices; }});
+}
+
 int firstFrameChild() {
-    auto host = makeWindowHost();
+    auto host = openWindow();
     FirstFrameHost first(*host);
     auto pc = std::make_unique<Pc>(first);
     try {
@@ -93,7 +99,7 @@ int firstFrameChild() {
 // text mode the screen draws its characters into pixels when the host first asks for them,
 // which is timed apart and printed third.
 int framesChild(const std::string& kind, int frames, pid_t server) {
-    auto host = makeWindowHost();
+    auto host = openWindow();
     KeyQueue keys;
     Screen screen;
     const bool text = kind == "text";
