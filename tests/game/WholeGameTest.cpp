@@ -14,12 +14,12 @@
 #include "board/Discs.h"
 #include "game/Game.h"
 #include "hosts/common/PngFile.h"
-#include "support/Scratch.h"
 #include "platform/KeyQueue.h"
 #include "platform/Pc.h"
 #include "platform/ProgramExit.h"
 #include "support/HeadlessRun.h"
 #include "support/Reversi.h"
+#include "support/Scratch.h"
 #include "support/ScriptedHost.h"
 
 namespace korvane::testing {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "support/Scratch.h"
 #include "platform/ProgramExit.h"
+#include "support/Scratch.h"
 #include "support/ScreenText.h"
 #include "support/ScriptedHost.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "support/Scratch.h"
 #include "hosts/common/PngFile.h"
 #include "support/HeadlessRun.h"
+#include "support/Scratch.h"
 
 namespace korvane::testing {
 namespace {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "support/Scratch.h"
 #include "hosts/common/PngFile.h"
 #include "platform/ProgramExit.h"
 #include "support/HeadlessRun.h"
+#include "support/Scratch.h"
 
 namespace korvane::testing {
 namespace {
