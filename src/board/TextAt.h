@@ -45,6 +45,14 @@ struct PlacedText {
     constexpr bool erasable() const { return span().fitsGrid() && eraser().fitsGrid() && eraser().covers(span()); }
 };
 
+// Every text of a table is erasable; for the tables' static_asserts.
+template <typename Texts>
+constexpr bool allErasable(const Texts& texts) {
+    for (const PlacedText& t : texts)
+        if (!t.erasable()) return false;
+    return true;
+}
+
 // Sets the text position, then prints the text and a line end.
 inline void printLineAt(Screen& screen, int row, int column, std::string_view text) {
     screen.setTextPosition(row, column);

@@ -3,7 +3,6 @@
 // that tell what a press hit read these same tables.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -121,10 +120,9 @@ inline constexpr PlacedText tie{19, 31, "IT'S A TIE"};
 // Under the board at the end of a game; its "Y" and its "N" are the answers.
 inline constexpr PlacedText replayPrompt{25, 1, "ANOTHER GAME [Y/N] "};
 
-static_assert(std::ranges::all_of(playersPrompt, &PlacedText::erasable));
-static_assert(std::ranges::all_of(keyLegends, &PlacedText::erasable));
-static_assert(std::ranges::all_of(std::array{boardTitle, finalWord, scoreWord, firstPlayerLabel, secondPlayerLabel,
-                                             blueWins, redWins, tie, replayPrompt},
-                                  &PlacedText::erasable));
+static_assert(allErasable(playersPrompt));
+static_assert(allErasable(keyLegends));
+static_assert(allErasable(std::array{boardTitle, finalWord, scoreWord, firstPlayerLabel, secondPlayerLabel, blueWins,
+                                     redWins, tie, replayPrompt}));
 
 }  // namespace korvane

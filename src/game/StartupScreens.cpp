@@ -13,7 +13,8 @@ namespace {
 void line(Pc& pc, std::string_view text = {}) { pc.screen.printText(text, true); }
 
 constexpr std::size_t LogoWidth = 64;
-static_assert(std::ranges::all_of(titleLogo, [](std::string_view row) { return row.size() <= LogoWidth; }));
+static_assert(std::all_of(titleLogo.begin(), titleLogo.end(),
+                          [](std::string_view row) { return row.size() <= LogoWidth; }));
 
 void logoLine(Pc& pc, std::string_view row) {
     std::array<char, LogoWidth> shaded{};
