@@ -60,7 +60,9 @@ bool PacedReplayHost::paceTo(Ticks recorded, const Screen& screen) {
 bool PacedReplayHost::nextIsDue(const Screen& screen) {
     if (state_ == State::Handed) return false;
     Recording::Next call;
-    if (!replay_.peek(call)) {
+    // A session that its host ended (a window closed) is a game saved there: the player
+    // plays on from where it stood.
+    if (!replay_.peek(call) || call.handover.end != Handover::End::None) {
         handOver();
         return false;
     }

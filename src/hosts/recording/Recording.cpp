@@ -184,8 +184,11 @@ std::uint32_t Recording::lineAt(const Cursor& at) const {
 }
 
 std::optional<Ticks> Recording::firstReading() const {
-    for (const Step& step : steps)
+    for (const Step& step : steps) {
         if (step.kind == Step::Kind::Clock) return step.value;
+        if (step.kind == Step::Kind::Handover && handovers[step.first].hasClockAfter)
+            return handovers[step.first].clockAfter;
+    }
     return std::nullopt;
 }
 

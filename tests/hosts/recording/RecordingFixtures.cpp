@@ -61,13 +61,14 @@ Replayed replaySession(const std::string& recordingText) {
     return result;
 }
 
-std::string resealed(const std::string& text) {
+std::string resealed(const std::string& text, int moreCalls) {
     const std::size_t endAt = text.rfind("\nend ") + 1;
-    std::string body = text.substr(0, endAt);
+    const std::string body = text.substr(0, endAt);
     const std::size_t countEnd = text.find(' ', endAt + 4);
+    const long calls = std::stol(text.substr(endAt + 4, countEnd - endAt - 4)) + moreCalls;
     char sum[16];
     std::snprintf(sum, sizeof sum, "%08x", recording::checksumOf(recording::ChecksumStart, body));
-    return body + text.substr(endAt, countEnd + 1 - endAt) + sum + "\n";
+    return body + "end " + std::to_string(calls) + " " + sum + "\n";
 }
 
 namespace {
