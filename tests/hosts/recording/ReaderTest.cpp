@@ -30,9 +30,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text.replace(at, from.size(), to);
 }
 
-std::string withoutLastLine(const std::string& text) {
-    return text.substr(0, text.rfind('\n', text.size() - 2) + 1);
-}
+std::string withoutLastLine(const std::string& text) { return text.substr(0, text.rfind('\n', text.size() - 2) + 1); }
 
 // The line number of the first line that begins with `start`.
 std::uint64_t lineOf(const std::string& text, const std::string& start) {
@@ -65,14 +63,21 @@ const std::string header = "korvane-recording 1 korvane 1.0\n";
 TEST(RecordingReader, RefusesBadRecordingsNamingTheLineAndColumn) {
     const std::vector<BadCase> cases{
         {"Empty", [] { return std::string(); }, line(1), 1, "not a recording"},
-        {"Noise", [] { return std::string("\x7f" "ELF\x02\x01\x01\x00garbage", 16); }, line(1), 1, "not a recording"},
+        {"Noise",
+         [] {
+             return std::string(
+                 "\x7f"
+                 "ELF\x02\x01\x01\x00garbage",
+                 16);
+         },
+         line(1), 1, "not a recording"},
         {"FutureFormat", [] { return replaced(goodRecording(), "recording 1", "recording 2"); }, line(1), 19,
          "format version 2 is newer than this program reads (1)"},
         {"NotAVersion", [] { return replaced(goodRecording(), "recording 1", "recording one"); }, line(1), 19,
          "version must be a number"},
         {"TruncatedAtALine", [] { return withoutLastLine(goodRecording()); }, lastLine(), 1, "without its end line"},
-        {"TruncatedInALine", [] { return goodRecording().substr(0, goodRecording().size() - 5); },
-         lineStarting("end "), 1, "no newline"},
+        {"TruncatedInALine", [] { return goodRecording().substr(0, goodRecording().size() - 5); }, lineStarting("end "),
+         1, "no newline"},
         {"EditedKey", [] { return replaced(goodRecording(), "w: \"9\"", "w: \"8\""); }, lineStarting("end "), 0,
          "checksum does not match"},
         {"EditedCount", [] { return replaced(goodRecording(), "n*2 d18", "n*3 d18"); }, lineStarting("end "), 5,
@@ -83,7 +88,8 @@ TEST(RecordingReader, RefusesBadRecordingsNamingTheLineAndColumn) {
          lineStarting("clock -"), 7, "outside 0 to"},
         {"HugeRepeat", [] { return resealed(replaced(goodRecording(), "n*2 d18", "n*99999999999 d18")); },
          lineStarting("n*99"), 3, "a repeat count from 2 to"},
-        {"EndlessCalls", [] { return resealed(replaced(goodRecording(), "n*2 d18", "p*600000000 p*600000000 n*2 d18")); },
+        {"EndlessCalls",
+         [] { return resealed(replaced(goodRecording(), "n*2 d18", "p*600000000 p*600000000 n*2 d18")); },
          lineStarting("p*6"), 13, "more than 1000000000 calls"},
         {"ClockReadBeforeAnyClock", [] { return header + "n\nend 1 00000000\n"; }, line(2), 1,
          "the clock is read before any clock line"},
@@ -91,7 +97,8 @@ TEST(RecordingReader, RefusesBadRecordingsNamingTheLineAndColumn) {
          "after the call that ended the run (line 2)"},
         {"UnknownKey", [] { return header + "w: Hyper\nend 1 00000000\n"; }, line(2), 4, "unknown key 'Hyper'"},
         {"UnknownCall", [] { return header + "px\nend 1 00000000\n"; }, line(2), 1, "unknown call 'x'"},
-        {"NowHandsOver", [] { return header + "clock 5\nn: Enter\nend 1 00000000\n"; }, line(3), 1, "now() hands nothing"},
+        {"NowHandsOver", [] { return header + "clock 5\nn: Enter\nend 1 00000000\n"; }, line(3), 1,
+         "now() hands nothing"},
         {"MoreKeysThanAQueue", [] { return header + "w: \"1234567890123456\"\nend 1 00000000\n"; }, line(2), 4,
          "more than the 15 keys"},
         {"LostKeysWithRoom", [] { return header + "w: \"12\" drop 3\nend 1 00000000\n"; }, line(2), 9,
@@ -103,8 +110,8 @@ TEST(RecordingReader, RefusesBadRecordingsNamingTheLineAndColumn) {
         {"ReadingFirst", [] { return header + "w: @+3\nend 1 00000000\n"; }, line(2), 4, "needs something"},
         {"ExitWithKeys", [] { return header + "w: exit 0 Enter\nend 1 00000000\n"; }, line(2), 11,
          "nothing may follow"},
-        {"EmptyLine", [] { return replaced(goodRecording(), "\nclock +18\n", "\n\nclock +18\n"); },
-         lineStarting("\n"), 1, "an empty line"},
+        {"EmptyLine", [] { return replaced(goodRecording(), "\nclock +18\n", "\n\nclock +18\n"); }, lineStarting("\n"),
+         1, "an empty line"},
         {"TextAfterTheEnd", [] { return goodRecording() + "w: \"1\"\n"; },
          [](const std::string& text) { return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')); },
          1, "text after the end line"},
@@ -144,7 +151,8 @@ struct ReplayCase {
 
 TEST(RecordingReader, ARecordingTheProgramLeavesEndsTheReplayWithStatus3) {
     const std::vector<ReplayCase> cases{
-        {"KeysAtCallsThatNeverCome", [] { return resealed(replaced(goodRecording(), "w: \"Q\"", "w: \"Q\"\nw: \"1\""), 1); },
+        {"KeysAtCallsThatNeverCome",
+         [] { return resealed(replaced(goodRecording(), "w: \"Q\"", "w: \"Q\"\nw: \"1\""), 1); },
          "the program ended at call 24, but the recording goes on at line"},
         {"AnotherCall", [] { return resealed(replaced(goodRecording(), "n p\nw: Right", "n w\nw: Right")); },
          "the program looks for keys while busy, the recording waits for a key there"},
@@ -178,10 +186,13 @@ std::string sealed(const std::string& body) {
 
 // What a hostile recording can ask for is bounded by its size.
 TEST(RecordingReader, KeepsARecordingInASmallMultipleOfItsSize) {
-    const std::vector<std::pair<const char*, std::string>> lines{
-        {"OneCallALine", "p\n"}, {"CallsOnALine", "p w p w p w p w\n"}, {"Repeats", "pwpwpwpwpwpwpwpw*2\n"},
-        {"KeysAtACall", "p: Up\n"}, {"Clicks", "w: click 1 1 click 1 1 click 1 1\n"}, {"Clocks", "clock +1\n"},
-        {"Presses", "p: click 1 1\n"}};
+    const std::vector<std::pair<const char*, std::string>> lines{{"OneCallALine", "p\n"},
+                                                                 {"CallsOnALine", "p w p w p w p w\n"},
+                                                                 {"Repeats", "pwpwpwpwpwpwpwpw*2\n"},
+                                                                 {"KeysAtACall", "p: Up\n"},
+                                                                 {"Clicks", "w: click 1 1 click 1 1 click 1 1\n"},
+                                                                 {"Clocks", "clock +1\n"},
+                                                                 {"Presses", "p: click 1 1\n"}};
     for (const auto& [name, line] : lines) {
         SCOPED_TRACE(name);
         std::string text = header + "clock 1\n";
