@@ -172,18 +172,6 @@ TEST(RecordingReader, ARecordingTheProgramLeavesEndsTheReplayWithStatus3) {
     }
 }
 
-// The end line that the reader finds true: the count it reports, and the checksum.
-std::string sealed(const std::string& body) {
-    try {
-        recording::parseRecording(body + "end 0 00000000\n");
-    } catch (const recording::RecordingError& e) {
-        const std::string what = e.what();
-        const std::size_t holds = what.find("holds ");
-        return resealed(body + "end 0 00000000\n", holds == std::string::npos ? 0 : std::stoi(what.substr(holds + 6)));
-    }
-    throw std::logic_error("an end line with no checksum was taken");
-}
-
 // What a hostile recording can ask for is bounded by its size.
 TEST(RecordingReader, KeepsARecordingInASmallMultipleOfItsSize) {
     const std::vector<std::pair<const char*, std::string>> lines{{"OneCallALine", "p\n"},

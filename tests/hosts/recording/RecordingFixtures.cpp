@@ -71,6 +71,19 @@ std::string resealed(const std::string& text, int moreCalls) {
     return body + "end " + std::to_string(calls) + " " + sum + "\n";
 }
 
+std::string sealed(const std::string& lines) {
+    try {
+        recording::parseRecording(lines + "end 0 00000000\n");
+    } catch (const recording::RecordingError& e) {
+        const std::string what = e.what();
+        const std::size_t holds = what.find("recording holds ");
+        if (holds == std::string::npos && what.find("checksum") == std::string::npos) throw;
+        return resealed(lines + "end 0 00000000\n",
+                        holds == std::string::npos ? 0 : std::stoi(what.substr(holds + 16)));
+    }
+    throw std::logic_error("an end line with no checksum was taken");
+}
+
 namespace {
 
 class OnePlayerTypist {

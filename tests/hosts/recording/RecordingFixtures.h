@@ -52,6 +52,8 @@ Replayed replaySession(const std::string& recordingText);
 // The end line made again for edited text, with as many more calls, so that an edit gets
 // past the end line's checks.
 std::string resealed(const std::string& text, int moreCalls = 0);
+// Lines without their end line, given the end line the reader finds true.
+std::string sealed(const std::string& lines);
 
 // Types a whole game against the computer from what the screen shows: VGA, light blue
 // against light red, the placing that captures least nearest the cursor, "P" when it must
