@@ -9,8 +9,6 @@
 #include <iterator>
 #include <limits>
 
-#include "platform/Clock.h"
-
 namespace korvane::recording {
 
 namespace {
@@ -223,6 +221,9 @@ class Reader {
             checkBytes();
             const Token first = token();
             if (first.text == "end") {
+                if (clockLine_)
+                    fail(first, "a clock line (line " + std::to_string(clockLine_) +
+                                    ") must come right before a reading of the clock (n)");
                 endLine(first, checksumOf(checksum_, {}));
                 if (eol + 1 != text_.size()) fail(line_ + 1, 1, "text after the end line");
                 return std::move(recording_);
@@ -368,11 +369,13 @@ class Reader {
     }
 
     void clockLine(const Token& first) {
+        if (clockLine_) fail(first, "a clock line must come right before a reading of the clock (n)");
         const Token t = operand(first, "a reading");
         clock_ = reading(t, hasClock_, clock_, "the clock");
         hasClock_ = true;
         lineDone();
         recording_.steps.push_back({Recording::Step::Kind::Clock, line_, 0, 0, clock_});
+        clockLine_ = line_;
     }
 
     void countCalls(const Token& t, std::uint64_t n) {
@@ -381,7 +384,12 @@ class Reader {
     }
 
     // Calls written one after another: n, p, w and dN.
-    std::vector<Call> unitOf(const Token& t, std::string_view text) const {
+    std::vector<Call> unitOf(const Token& t, std::string_view text) {
+        // The writer writes a reading where the program read it, and nowhere else.
+        if (clockLine_ && text.substr(0, 1) != "n")
+            fail(t, "a clock line (line " + std::to_string(clockLine_) +
+                        ") must come right before a reading of the clock (n)");
+        clockLine_ = 0;
         std::vector<Call> unit;
         for (std::size_t i = 0; i < text.size();) {
             if (unit.size() == MaxUnitCalls)
@@ -567,6 +575,7 @@ class Reader {
     std::uint64_t calls_ = 0;
     bool hasClock_ = false;
     Ticks clock_ = 0;
+    std::uint32_t clockLine_ = 0;  // a clock line that no reading has followed yet
     bool ended_ = false;
     std::uint32_t endedAt_ = 0;
     Recording recording_;

@@ -95,6 +95,8 @@ TEST(RecordingReader, RefusesBadRecordingsNamingTheLineAndColumn) {
          "the clock is read before any clock line"},
         {"KeysAfterTheRunEnded", [] { return header + "w: exit 0\nw: \"1\"\nend 2 00000000\n"; }, line(3), 1,
          "after the call that ended the run (line 2)"},
+        {"ClockWithoutAReading", [] { return header + "clock 5\np\nend 1 00000000\n"; }, line(3), 1,
+         "a clock line (line 2) must come right before a reading of the clock"},
         {"UnknownKey", [] { return header + "w: Hyper\nend 1 00000000\n"; }, line(2), 4, "unknown key 'Hyper'"},
         {"UnknownCall", [] { return header + "px\nend 1 00000000\n"; }, line(2), 1, "unknown call 'x'"},
         {"NowHandsOver", [] { return header + "clock 5\nn: Enter\nend 1 00000000\n"; }, line(3), 1,
@@ -179,11 +181,11 @@ TEST(RecordingReader, KeepsARecordingInASmallMultipleOfItsSize) {
                                                                  {"Repeats", "pwpwpwpwpwpwpwpw*2\n"},
                                                                  {"KeysAtACall", "p: Up\n"},
                                                                  {"Clicks", "w: click 1 1 click 1 1 click 1 1\n"},
-                                                                 {"Clocks", "clock +1\n"},
+                                                                 {"Clocks", "clock +1\nn\n"},
                                                                  {"Presses", "p: click 1 1\n"}};
     for (const auto& [name, line] : lines) {
         SCOPED_TRACE(name);
-        std::string text = header + "clock 1\n";
+        std::string text = header + "clock 1\nn\n";
         while (text.size() < 200'000)
             text += line;
         const recording::Recording r = recording::parseRecording(sealed(text));
