@@ -6,8 +6,9 @@ namespace korvane {
 
 const char* const usageText =
     "Usage: korvane [--display window|terminal] [--fullscreen] [--picture MODE]\n"
-    "       korvane --display headless --keys SCRIPT|--replay FILE [--screenshot FILE]\n"
-    "               [--clock HH:MM:SS[.hh]] [--record FILE]; korvane --replay FILE --to-keys\n"
+    "       korvane --display headless --keys SCRIPT [--screenshot FILE]\n"
+    "               [--clock HH:MM:SS[.hh]]\n"
+    "       korvane [--record FILE | --replay FILE [--to-keys]] [OPTION...]\n"
     "\n"
     "Reversi on a board of ten by ten cells, for one or two players at one keyboard.\n"
     "\n"
