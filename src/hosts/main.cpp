@@ -152,11 +152,11 @@ int run(const Options& options) {
     auto pc = std::make_unique<Pc>(wrapper ? *wrapper : *host);
     int status = runToExit(*pc);
     if (recorder) recorder->finish();
-    if (replayer && status == recording::ReplayEndedStatus) {
+    if (replayer && status == recording::ReplayEndedStatus && !replayer->message().empty()) {
         std::fprintf(stderr, "korvane: %s\n", replayer->message().c_str());
-    } else if (auto* paced = dynamic_cast<recording::PacedReplayHost*>(wrapper.get());
-               replayer && !(paced && paced->handedOver())) {
-        // A program that ends before the recording does was not the one recorded.
+    } else if (replayer && display == Display::Headless) {
+        // A program that ends before the recording does was not the one recorded; in a
+        // window or a terminal the player may end it at any time.
         if (const std::string left = replayer->leftOver(); !left.empty()) {
             std::fprintf(stderr, "korvane: %s\n", left.c_str());
             status = recording::ReplayEndedStatus;

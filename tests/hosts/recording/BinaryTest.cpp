@@ -93,6 +93,7 @@ TEST(RecordingBinary, ExitStatusesAndMessagesOfBadAndUsedUpRecordings) {
     std::string future = good;
     future.replace(future.find("recording 1"), 11, "recording 7");
     dir.write("future.rec", future);
+    dir.write("extra.rec", sealed(good.substr(0, good.rfind("end ")) + "w: \"1\"\n"));
     dir.write("usedup.rec", sealed(good.substr(0, good.find("\nw: \"Q\"") + 1)));
     struct Case {
         const char* name;
@@ -114,6 +115,10 @@ TEST(RecordingBinary, ExitStatusesAndMessagesOfBadAndUsedUpRecordings) {
          {"--display", "headless", "--replay", "usedup.rec", "--screenshot", "usedup.png"},
          3,
          "korvane: the recording is used up while the program waits for a key"},
+        {"KeysAtCallsThatNeverCome",
+         {"--display", "headless", "--replay", "extra.rec"},
+         3,
+         "but the recording goes on at line"},
         {"CannotBeCreated",
          {"--display", "headless", "--keys", "one.keys", "--record", "no/such/folder.rec", "--screenshot", "never.png"},
          2,
