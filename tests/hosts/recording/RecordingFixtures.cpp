@@ -88,10 +88,11 @@ namespace {
 
 class OnePlayerTypist {
   public:
-    explicit OnePlayerTypist(ScriptedHost& host) : host_(host) {}
+    OnePlayerTypist(ScriptedHost& host, int pace) : host_(host), pace_(pace) {}
     void onIdle(KeyQueue& keys, const Screen& screen) {
         // A person takes a second or two for a key, and longer for a move.
-        host_.ticks += pending_.empty() ? 40 + (++keysTyped_ * 7) % 50 : 4 + (++keysTyped_ * 3) % 9;
+        ++keysTyped_;
+        host_.ticks += pending_.empty() ? 40 + (keysTyped_ * (7 + pace_)) % 50 : 4 + (keysTyped_ * (3 + pace_)) % 9;
         if (pending_.empty()) plan(screen);
         keys.push(pending_.front());
         pending_.erase(pending_.begin());
@@ -133,6 +134,7 @@ class OnePlayerTypist {
     }
 
     ScriptedHost& host_;
+    int pace_;
     int keysTyped_ = 0;
     bool setUp_ = false;
     int cursor_ = 44;
@@ -141,8 +143,8 @@ class OnePlayerTypist {
 
 }  // namespace
 
-void playOnePlayerGame(ScriptedHost& host) {
-    auto typist = std::make_shared<OnePlayerTypist>(host);
+void playOnePlayerGame(ScriptedHost& host, int pace) {
+    auto typist = std::make_shared<OnePlayerTypist>(host, pace);
     host.record = false;
     host.onIdle = [typist](KeyQueue& keys, const Screen& screen) { typist->onIdle(keys, screen); };
 }

@@ -57,7 +57,8 @@ std::string sealed(const std::string& lines);
 
 // Types a whole game against the computer from what the screen shows: VGA, light blue
 // against light red, the placing that captures least nearest the cursor, "P" when it must
-// pass, then "N" at the final count.
-void playOnePlayerGame(ScriptedHost& host);
+// pass, then "N" at the final count. `pace` varies how long each key takes, and with it the
+// computer's moves.
+void playOnePlayerGame(ScriptedHost& host, int pace = 0);
 
 }  // namespace korvane::testing

@@ -2,6 +2,7 @@
 // point, the same exit status, and a replay that notices when the program leaves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -100,9 +101,9 @@ TEST(Replay, SaysWhyAGameAgainstTheComputerHasNoKeyScript) {
     EXPECT_NE(keys.whyNot.find("computer"), std::string::npos) << keys.whyNot;
 }
 
-Session wholeOnePlayerGame() {
+Session wholeOnePlayerGame(int pace = 0) {
     ScriptedHost host;
-    playOnePlayerGame(host);
+    playOnePlayerGame(host, pace);
     return recordSession(host);
 }
 
@@ -118,6 +119,24 @@ TEST(Replay, AWholeOnePlayerGameIsAFewKilobytesAndReplaysExactly) {
     ASSERT_EQ(replayed.screens.size(), recorded.screens.size());
     for (std::size_t i = 0; i < recorded.screens.size(); ++i)
         ASSERT_TRUE(replayed.screens[i] == recorded.screens[i]) << "idle point " << i;
+}
+
+TEST(Replay, WholeOnePlayerGamesAtOtherPacesReplayExactly) {
+    std::vector<std::string> finals;
+    for (int pace = 1; pace <= 4; ++pace) {
+        SCOPED_TRACE(pace);
+        const Session recorded = wholeOnePlayerGame(pace);
+        ASSERT_EQ(recorded.status, 0);
+        std::cout << "pace " << pace << ": " << recorded.recording.size() << " bytes\n";
+        EXPECT_LT(recorded.recording.size(), 5000u);
+        const Replayed replayed = replaySession(recorded.recording);
+        EXPECT_EQ(replayed.status, 0) << replayed.message;
+        EXPECT_TRUE(replayed.screens == recorded.screens);
+        finals.push_back(recorded.screens.back());  // the final count
+    }
+    // The paces gave games of their own.
+    std::sort(finals.begin(), finals.end());
+    EXPECT_EQ(std::unique(finals.begin(), finals.end()), finals.end());
 }
 
 // The comparison above can fail: the computer's trials follow the clock's readings.
