@@ -8,6 +8,7 @@ const char* const usageText =
     "Usage: korvane [--display window|terminal] [--fullscreen] [--picture MODE]\n"
     "       korvane --display headless --keys SCRIPT [--screenshot FILE]\n"
     "               [--clock HH:MM:SS[.hh]]\n"
+    "       korvane [--record FILE | --replay FILE [--to-keys]] [OPTION...]\n"
     "\n"
     "Reversi on a board of ten by ten cells, for one or two players at one keyboard.\n"
     "\n"
@@ -20,6 +21,9 @@ const char* const usageText =
     "  --keys SCRIPT       the key script of a headless run\n"
     "  --screenshot FILE   an indexed PNG of the last screen of a headless run\n"
     "  --clock TIME        the virtual clock's start, default 12:00:00.00\n"
+    "  --record FILE       write down the session as it goes, to replay it exactly\n"
+    "  --replay FILE       play it again (Space pauses, Right skips, Esc plays on)\n"
+    "  --to-keys           with --replay: print the key script it stands for\n"
     "  --help, --version   this text; the version\n"
     "\n"
     "Keys: arrows move, Enter places a disc, P passes, Q or Esc quits, then Y or N.\n"
@@ -41,7 +45,7 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
             name.resize(eq);
         }
         const bool takesValue = name == "--display" || name == "--keys" || name == "--screenshot" ||
-                                name == "--clock" || name == "--picture";
+                                name == "--clock" || name == "--picture" || name == "--record" || name == "--replay";
         if (takesValue && !value) {
             if (i + 1 >= arguments.size()) return fail("option " + name + " needs a value");
             value = arguments[++i];
@@ -71,6 +75,12 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
             o.keysFile = *value;
         } else if (name == "--screenshot") {
             o.screenshotFile = *value;
+        } else if (name == "--record") {
+            o.recordFile = *value;
+        } else if (name == "--replay") {
+            o.replayFile = *value;
+        } else if (name == "--to-keys") {
+            o.toKeys = true;
         } else if (name == "--clock") {
             if (!parseClockOption(*value, o.clockSeconds))
                 return fail("--clock takes HH:MM:SS or HH:MM:SS.hh, not '" + *value + "'");
@@ -80,7 +90,14 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
         }
     }
     if (o.help || o.version) return result;
-    if (o.display == Display::Headless && !o.keysFile) return fail("--display headless needs --keys SCRIPT");
+    if (o.toKeys && (!o.replayFile || o.recordFile || o.display != Display::Automatic || o.keysFile ||
+                     o.screenshotFile || o.clockGiven || o.fullscreen || o.exactPixels))
+        return fail("--to-keys goes with --replay FILE alone");
+    if (o.replayFile && (o.keysFile || o.clockGiven))
+        return fail("--replay takes its keys and its clock from the recording, not --keys or --clock");
+    if (o.replayFile && o.recordFile) return fail("--record and --replay do not go together");
+    if (o.display == Display::Headless && !o.keysFile && !o.replayFile)
+        return fail("--display headless needs --keys SCRIPT or --replay FILE");
     if (o.display != Display::Headless && (o.keysFile || o.screenshotFile || o.clockGiven))
         return fail("--keys, --screenshot and --clock need --display headless");
     const bool windowOptions = o.fullscreen || o.exactPixels;

@@ -14,6 +14,10 @@ struct Options {
     Display display = Display::Automatic;
     std::optional<std::string> keysFile;
     std::optional<std::string> screenshotFile;
+    // A recording of the session to write, or one to play again (as a key script with toKeys).
+    std::optional<std::string> recordFile;
+    std::optional<std::string> replayFile;
+    bool toKeys = false;
     double clockSeconds = 12 * 3600.0;
     bool clockGiven = false;
     // The window's: start in fullscreen, and exact whole-number pixels instead of the sharp 4:3 picture.

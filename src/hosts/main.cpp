@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "Options.h"
 #include "TerminalModule.h"
@@ -20,6 +21,9 @@
 #include "game/Game.h"
 #include "headless/HeadlessHost.h"
 #include "platform/ProgramExit.h"
+#include "recording/PacedReplayHost.h"
+#include "recording/RecordingHost.h"
+#include "recording/ReplayHost.h"
 #include "window/WindowHost.h"
 
 #ifndef KORVANE_VERSION
@@ -64,10 +68,46 @@ std::unique_ptr<HeadlessHost> makeHeadlessHost(const Options& options) {
     }
 }
 
+// Exit status 2 for a recording that cannot be read or is not sound, as for a key script.
+std::optional<recording::Recording> readRecording(const std::string& path) {
+    auto refuse = [&](const std::string& why) {
+        std::fprintf(stderr, "korvane: cannot read recording %s: %s\n", path.c_str(), why.c_str());
+        return std::nullopt;
+    };
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) return refuse(std::strerror(EISDIR));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return refuse(std::strerror(errno));
+    try {
+        recording::Recording recording = recording::parseRecording(in);
+        if (recording.programVersion != KORVANE_VERSION)
+            std::fprintf(stderr, "korvane: %s was recorded by korvane %s; this is korvane %s\n", path.c_str(),
+                         recording.programVersion.c_str(), KORVANE_VERSION);
+        return recording;
+    } catch (const recording::RecordingError& e) {
+        if (e.line == 0) return refuse(e.what());
+        std::fprintf(stderr, "korvane: %s:%llu:%llu: %s\n", path.c_str(), static_cast<unsigned long long>(e.line),
+                     static_cast<unsigned long long>(e.column), e.what());
+        return std::nullopt;
+    }
+}
+
 // A host's message may carry a name from a key script: it reaches the terminal escaped.
 void report(const HostError& e) { std::fprintf(stderr, "korvane: %s\n", shownBytes(e.message, 8192).c_str()); }
 
 int run(const Options& options) {
+    if (options.toKeys) {
+        const std::optional<recording::Recording> replay = readRecording(*options.replayFile);
+        if (!replay) return 2;
+        const recording::KeyScriptText keys = recording::toKeyScript(*replay);
+        if (!keys.whyNot.empty()) {
+            std::fprintf(stderr, "korvane: no key script gives the screens of %s: %s\n", options.replayFile->c_str(),
+                         keys.whyNot.c_str());
+            return 1;
+        }
+        std::fputs(keys.script.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     Display display = options.display;
     if (display == Display::Automatic) {
         if (hasGraphicalDisplay()) {
@@ -82,8 +122,15 @@ int run(const Options& options) {
             return 1;
         }
     }
+    // Both files are settled before any host starts.
+    std::optional<recording::Recording> replay;
+    if (options.replayFile && !(replay = readRecording(*options.replayFile))) return 2;
+    std::unique_ptr<recording::Writer> writer;
+    if (options.recordFile && !(writer = recording::createRecording(*options.recordFile, KORVANE_VERSION))) return 2;
     std::unique_ptr<Host> host;
-    if (display == Display::Headless) {
+    if (display == Display::Headless && replay) {
+        host = std::make_unique<recording::ReplayHost>(*replay);
+    } else if (display == Display::Headless) {
         host = makeHeadlessHost(options);
         if (!host) return 2;
     } else if (display == Display::Window) {
@@ -92,10 +139,37 @@ int run(const Options& options) {
     } else {
         host = loadTerminalHost();
     }
-    auto pc = std::make_unique<Pc>(*host);
-    const int status = runToExit(*pc);
-    if (display == Display::Headless && status == ScriptEndedStatus) std::fputs("korvane: key script ended\n", stderr);
-    if (display == Display::Headless && status == RunawayStatus)
+    std::unique_ptr<Host> wrapper;
+    const recording::Replayer* replayer = nullptr;
+    if (auto* headless = dynamic_cast<recording::ReplayHost*>(host.get())) {
+        replayer = &headless->replay();
+    } else if (replay) {
+        auto paced = std::make_unique<recording::PacedReplayHost>(*host, *replay);
+        replayer = &paced->replay();
+        wrapper = std::move(paced);
+    }
+    recording::RecordingHost* recorder = nullptr;
+    if (writer) {
+        auto recording = std::make_unique<recording::RecordingHost>(*host, std::move(writer), *options.recordFile);
+        recorder = recording.get();
+        wrapper = std::move(recording);
+    }
+    auto pc = std::make_unique<Pc>(wrapper ? *wrapper : *host);
+    int status = runToExit(*pc);
+    if (recorder) recorder->finish();
+    if (replayer && status == recording::ReplayEndedStatus && !replayer->message().empty()) {
+        std::fprintf(stderr, "korvane: %s\n", replayer->message().c_str());
+    } else if (replayer && display == Display::Headless) {
+        // A program that ends before the recording does was not the one recorded; in a
+        // window or a terminal the player may end it at any time.
+        if (const std::string left = replayer->leftOver(); !left.empty()) {
+            std::fprintf(stderr, "korvane: %s\n", left.c_str());
+            status = recording::ReplayEndedStatus;
+        }
+    }
+    if (display == Display::Headless && !replay && status == ScriptEndedStatus)
+        std::fputs("korvane: key script ended\n", stderr);
+    if (display == Display::Headless && !replay && status == RunawayStatus)
         std::fputs("korvane: the program ran for an hour of virtual time without waiting for a key\n", stderr);
     if (options.screenshotFile) {
         try {
