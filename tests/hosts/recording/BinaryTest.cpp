@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "RecordingFixtures.h"
-#include "Scratch.h"
+#include "support/Scratch.h"
 
 namespace korvane::testing {
 namespace {
