@@ -113,14 +113,15 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* host) {
 
 }  // namespace
 
-WebHost::WebHost(std::optional<double> virtualStartSeconds) : virtualStart_(virtualStartSeconds) {
+WebHost::WebHost(std::optional<double> virtualStartSeconds)
+    : virtualStart_(virtualStartSeconds), busyFrames_(FramePeriod) {
     pageConnect(this);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
 }
 
 void WebHost::beginRun() {
     // As the headless host counts: the whole ticks of the start time.
-    if (virtualStart_) virtualTicks_ = std::floor(*virtualStart_ * TicksPerSecond);
+    if (virtualStart_) virtualClock_.ticks = static_cast<Ticks>(virtualStartTicks(*virtualStart_));
     keys_ = nullptr;
     screen_ = nullptr;
 }
@@ -132,7 +133,7 @@ void WebHost::endRun() {
 }
 
 Ticks WebHost::now() {
-    if (virtualStart_) return static_cast<Ticks>(std::floor(virtualTicks_));
+    if (virtualStart_) return virtualClock_.now();
     return wallClock_.now();
 }
 
@@ -157,7 +158,7 @@ int WebHost::millisecondsUntil(Ticks tick) {
     if (now() >= tick) return 0;
     const auto at = SteadyClock::now();
     if (at >= pauseEnd_) {
-        virtualTicks_ = static_cast<double>(tick);
+        virtualClock_.runTo(tick);
         return 0;
     }
     return static_cast<int>(std::max<std::int64_t>(1, std::chrono::ceil<milliseconds>(pauseEnd_ - at).count()));
@@ -169,7 +170,7 @@ void WebHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> de
     const std::uint64_t pressesBefore = keys.pressCount();
     if (deadline) {
         if (virtualStart_) {
-            const double seconds = (static_cast<double>(*deadline) - virtualTicks_) / TicksPerSecond;
+            const double seconds = static_cast<double>(*deadline - virtualClock_.ticks) / TicksPerSecond;
             pauseEnd_ = SteadyClock::now() +
                         std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
         }
@@ -184,11 +185,11 @@ void WebHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> de
         // A person's keystroke or press takes a tick of the virtual clock, as a headless
         // run's key or click does; a press during a pause neither ends it nor takes a tick.
         if (keys.typedCount() != typedBefore) {
-            if (!deadline) virtualTicks_ += 1;
+            if (!deadline) virtualClock_.keystroke();
             break;
         }
         if (!deadline && keys.pressCount() != pressesBefore) {
-            virtualTicks_ += 1;
+            virtualClock_.keystroke();
             break;
         }
         int timeout = -1;
@@ -243,7 +244,7 @@ void WebHost::refresh(const Screen& screen, bool busy) {
     const bool moved = !sameCursor(cursor, shownCursor_);
     bool drawn = false;
     if (changed || stale_) {
-        if (busy && !stale_ && at - lastPresent_ < FramePeriod) return;
+        if (busy && !stale_ && !busyFrames_.due(at)) return;
         if (!draw(screen)) return;
         drawn = true;
     }
@@ -352,7 +353,7 @@ bool WebHost::draw(const Screen& screen) {
     if (putAll)
         pagePresent(pixels_.data(), width, height, area.x, area.y, area.width, area.height, 0, 0, area.width,
                     area.height);
-    lastPresent_ = SteadyClock::now();
+    busyFrames_.shown(SteadyClock::now());
     return true;
 }
 

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "KeyTranslation.h"
+#include "common/BusyFrames.h"
 #include "common/Scaling.h"
 #include "common/WallClock.h"
 #include "platform/Host.h"
 #include "platform/Screen.h"
+#include "platform/VirtualClock.h"
 
 namespace korvane {
 
@@ -53,7 +55,7 @@ class WebHost final : public Host {
     void showCursor(const CursorOverlay& cursor, bool restart);
 
     const std::optional<double> virtualStart_;
-    double virtualTicks_ = 0;
+    VirtualClock<Ticks> virtualClock_{0};
     // A pause on the virtual clock lasts its real length, then the clock jumps to its end.
     SteadyClock::time_point pauseEnd_{};
     const WallClock wallClock_;
@@ -61,7 +63,7 @@ class WebHost final : public Host {
     KeyQueue* keys_ = nullptr;
     const Screen* screen_ = nullptr;
     SteadyClock::time_point lastYield_{};
-    SteadyClock::time_point lastPresent_{};
+    BusyFrames busyFrames_;
     int idleWaits_ = 0, pauses_ = 0;
 
     // The canvas and what it shows now.
