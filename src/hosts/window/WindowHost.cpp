@@ -19,6 +19,7 @@
 #include "KeyTranslation.h"
 #include "PicturesFolder.h"
 #include "X11Session.h"
+#include "common/BusyFrames.h"
 #include "common/FrameChanges.h"
 #include "common/PngFile.h"
 #include "common/WallClock.h"
@@ -151,7 +152,7 @@ class WindowHost final : public Host {
     bool unsent_ = false;  // the small presenter put something not yet flushed
     const WallClock clock_;
     SteadyClock::time_point lastPoll_{};
-    SteadyClock::time_point lastPresent_{};
+    BusyFrames busyFrames_{FramePeriod};
     SteadyClock::time_point noticeUntil_{};
     bool noticeShown_ = false;
 
@@ -482,7 +483,7 @@ void WindowHost::refresh(const Screen& screen, bool busy) {
     const CursorOverlay cursor = screen.cursor();
     const bool changed = screen.version() != shownVersion_ || !sameCursor(cursor, shownCursor_);
     if (changed || stale_) {
-        if (busy && !stale_ && at - lastPresent_ < FramePeriod) return;
+        if (busy && !stale_ && !busyFrames_.due(at)) return;
         // A cursor that moved or a picture that changed shows the cursor at once, as typing does.
         if (changed) blinkStart_ = at;
         draw(screen, cursor, cursorShown(cursor, at), stale_);
@@ -511,7 +512,7 @@ void WindowHost::draw(const Screen& screen, const CursorOverlay& cursor, bool cu
     const SDL_Rect changed = renderArea(frame, cursorOn ? &cursor : nullptr, target, area);
     present(surface, target, whole, changed);
 
-    lastPresent_ = SteadyClock::now();
+    busyFrames_.shown(SteadyClock::now());
     stale_ = false;
     shownVersion_ = screen.version();
     shownCursor_ = cursor;
