@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/FrameChanges.h"
+#include "common/Pixels.h"
 #include "platform/CodePage437.h"
 #include "platform/Font.h"
 
@@ -129,10 +130,7 @@ void PicturePainter::drawSymbols(const Screen& screen, CellGrid& grid) {
     const int width = area.columns * 8, height = area.rows * 8;
     scaler_.configure(frame.width, frame.height, width, height);
     target_.resize(static_cast<std::size_t>(width) * height);
-    for (int i = 0; i < 256; ++i) {
-        const Rgb c = (*frame.palette)[static_cast<std::size_t>(i)];
-        colours_[static_cast<std::size_t>(i)] = 0xFF000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
-    }
+    picture::mapPalette(*frame.palette, colours_.data(), picture::rgbaPixel);
     dirty_.assign(static_cast<std::size_t>(area.rows), all);
     // Each dirty row's span of cells: [from, to).
     dirtyFrom_.assign(static_cast<std::size_t>(area.rows), all ? 0 : area.columns);

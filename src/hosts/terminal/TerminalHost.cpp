@@ -26,6 +26,7 @@
 #include "TerminalSession.h"
 #include "common/BusyFrames.h"
 #include "common/FrameChanges.h"
+#include "common/Pixels.h"
 #include "common/WallClock.h"
 #include "platform/Clock.h"
 #include "platform/KeyQueue.h"
@@ -357,7 +358,7 @@ void TerminalHost::drawImage(const Screen& screen, bool all) {
     }
     dirtyRows_.assign(static_cast<std::size_t>(area.rows), false);
     for (int y = 0; y < picture_.height(); ++y) {
-        const int sy = static_cast<int>((2LL * y + 1) * frame.height / (2LL * picture_.height()));
+        const int sy = picture::centreSource(y, picture_.height(), frame.height);
         if (changedSource[static_cast<std::size_t>(sy)]) dirtyRows_[static_cast<std::size_t>(y / cellHeight)] = true;
     }
     sentFrame_.assign(frame.indices, frame.indices + pixels);

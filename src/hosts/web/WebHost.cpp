@@ -12,6 +12,7 @@
 
 #include "PointerMapping.h"
 #include "common/FrameChanges.h"
+#include "common/Pixels.h"
 #include "platform/Clock.h"
 #include "platform/KeyQueue.h"
 
@@ -100,11 +101,6 @@ EM_JS(void, pageSaveScreenshot, (const void* pixels, int width, int height), {
                                         width, height));
 });
 // clang-format on
-
-std::uint32_t rgba(Rgb c) {
-    return static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 |
-           static_cast<std::uint32_t>(c.b) << 16 | 0xFF000000u;
-}
 
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* host) {
     return static_cast<WebHost*>(host)->keyDown(
@@ -233,7 +229,7 @@ void WebHost::saveScreenshot() {
     const IndexedFrame frame = screen_->frame();
     screenshot_.resize(static_cast<std::size_t>(frame.width) * frame.height);
     for (std::size_t i = 0; i < screenshot_.size(); ++i)
-        screenshot_[i] = rgba((*frame.palette)[frame.indices[i]]);
+        screenshot_[i] = picture::rgbaPixel((*frame.palette)[frame.indices[i]]);
     pageSaveScreenshot(screenshot_.data(), frame.width, frame.height);
 }
 
@@ -287,12 +283,11 @@ bool WebHost::draw(const Screen& screen) {
     bool whole = false;
     if (frame.palette != palette_) {
         palette_ = frame.palette;
-        for (int i = 0; i < 256; ++i)
-            colours_[i] = rgba((*frame.palette)[static_cast<std::size_t>(i)]);
+        picture::mapPalette(*frame.palette, colours_, picture::rgbaPixel);
         whole = true;
     }
     if (scaler_.targetWidth() != area.width || scaler_.targetHeight() != area.height) {
-        pixels_.assign(static_cast<std::size_t>(area.width) * area.height, rgba({0, 0, 0}));
+        pixels_.assign(static_cast<std::size_t>(area.width) * area.height, picture::rgbaPixel({0, 0, 0}));
         whole = true;
     }
     const std::size_t size = static_cast<std::size_t>(frame.width) * frame.height;

@@ -21,6 +21,7 @@
 #include "X11Session.h"
 #include "common/BusyFrames.h"
 #include "common/FrameChanges.h"
+#include "common/Pixels.h"
 #include "common/PngFile.h"
 #include "common/WallClock.h"
 #include "platform/Clock.h"
@@ -533,10 +534,7 @@ void WindowHost::placePicture(const IndexedFrame& frame, const SDL_Surface* targ
     if (frame.palette != palette_ || target->format->format != paletteFormat_) {
         palette_ = frame.palette;
         paletteFormat_ = target->format->format;
-        for (int i = 0; i < 256; ++i) {
-            const Rgb c = (*frame.palette)[static_cast<std::size_t>(i)];
-            colours_[i] = SDL_MapRGB(target->format, c.r, c.g, c.b);
-        }
+        picture::mapPalette(*frame.palette, colours_, [&](Rgb c) { return SDL_MapRGB(target->format, c.r, c.g, c.b); });
         whole = true;
     }
     const picture::PixelRect place =
