@@ -88,6 +88,8 @@ TEST(BusyFrames, TheFirstFrameAtOnceThenOnceAPeriod) {
     EXPECT_FALSE(frames.due(start));
     EXPECT_FALSE(frames.due(start + milliseconds(15)));
     EXPECT_TRUE(frames.due(start + milliseconds(16)));
+    // The first frame is due whatever the clock's epoch: the page's clock starts at its load.
+    EXPECT_TRUE(BusyFrames(milliseconds(16)).due(BusyFrames::Time{} + milliseconds(1)));
     // The period runs from the frame last shown, however late it came.
     frames.shown(start + milliseconds(40));
     EXPECT_FALSE(frames.due(start + milliseconds(48)));
