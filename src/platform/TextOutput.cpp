@@ -15,7 +15,11 @@ void Screen::setTextPosition(int row, int column) {
     ++version_;  // the cursor overlay moves
 }
 
-void Screen::setTextColour(int colour) { textColour_ = colour; }
+void Screen::setTextColour(int colour) {
+    // The cursor is drawn in the text colour, so a new colour is a changed picture.
+    if (colour != textColour_) ++version_;
+    textColour_ = colour;
+}
 
 void Screen::printText(std::string_view text, bool withLineEnd) {
     const int length = static_cast<int>(text.size());

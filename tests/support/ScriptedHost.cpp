@@ -96,7 +96,7 @@ void ScriptedHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
         const Ticks start = ticks;
         Ticks until = *deadline;
         if (!arrivals_.empty()) until = std::min(until, arrivals_.front().at);
-        ticks = std::max(ticks, until);
+        clock.runTo(until);
         deliverDue(keys);
         pause.length = ticks - start;
         if (record) pauses.push_back(std::move(pause));
@@ -105,12 +105,11 @@ void ScriptedHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
     ++idleWaits;
     if (record) cursorsSeen.push_back(screen.cursor());
     if (!arrivals_.empty()) {
-        ticks = std::max(ticks, arrivals_.front().at);
+        clock.runTo(arrivals_.front().at);
         deliverDue(keys);
         return;
     }
-    // A person's keystroke takes a tick.
-    ++ticks;
+    clock.keystroke();
     if (!steps_.empty()) {
         for (const KeyValue& key : steps_.front())
             keys.push(key);

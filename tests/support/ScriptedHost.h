@@ -16,6 +16,7 @@
 #include "platform/KeyValue.h"
 #include "platform/Pc.h"
 #include "platform/Screen.h"
+#include "platform/VirtualClock.h"
 
 namespace korvane::testing {
 
@@ -74,7 +75,10 @@ class ScriptedHost final : public Host {
     // headless host when its script is used up.
     static constexpr int OutOfKeys = 3;
 
-    explicit ScriptedHost(Ticks start = NoonTicks) : ticks(start) {}
+    explicit ScriptedHost(Ticks start = NoonTicks) : clock{start} {}
+    // Not copied: `ticks` refers to this host's own clock.
+    ScriptedHost(const ScriptedHost&) = delete;
+    ScriptedHost& operator=(const ScriptedHost&) = delete;
 
     // The script: each step is typed at one idle point.
     ScriptedHost& type(KeyValue key);
@@ -104,7 +108,8 @@ class ScriptedHost final : public Host {
     void pump(KeyQueue& keys, const Screen& screen) override;
     void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override;
 
-    Ticks ticks;
+    VirtualClock<Ticks> clock;
+    Ticks& ticks = clock.ticks;  // a test may set the clock or move it on
     int pumps = 0;
     int idleWaits = 0;
     int timedWaits = 0;

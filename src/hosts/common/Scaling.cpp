@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Pixels.h"
+
 namespace korvane::picture {
 namespace {
 
@@ -153,8 +155,7 @@ std::optional<FramePoint> framePointAt(const PixelRect& picture, int frameWidth,
     const long dx = x - picture.x, dy = y - picture.y;
     if (dx < 0 || dy < 0 || dx >= picture.width || dy >= picture.height) return std::nullopt;
     // The frame pixel under the centre of the display pixel, as the scaler's nearest source.
-    const auto along = [](long d, int size, int frame) { return static_cast<int>((2 * d + 1) * frame / (2L * size)); };
-    return FramePoint{along(dx, picture.width, frameWidth), along(dy, picture.height, frameHeight)};
+    return FramePoint{centreSource(dx, picture.width, frameWidth), centreSource(dy, picture.height, frameHeight)};
 }
 
 AxisTaps axisTaps(int sourceSize, int targetSize) {
@@ -227,12 +228,7 @@ void Scaler::scaleRow(const std::uint8_t* indices, const std::uint32_t* colours,
 
 const std::uint8_t* Scaler::withCursor(const std::uint8_t* indices, const CursorOverlay* cursor, int y,
                                        std::vector<std::uint8_t>& buffer) const {
-    const std::uint8_t* in = indices + static_cast<std::size_t>(y) * sourceWidth_;
-    if (!cursor || y < cursor->y || y >= cursor->y + cursor->height) return in;
-    std::memcpy(buffer.data(), in, buffer.size());
-    for (int x = std::max(cursor->x, 0), to = std::min(cursor->x + cursor->width, sourceWidth_); x < to; ++x)
-        buffer[static_cast<std::size_t>(x)] = cursor->colour;
-    return buffer.data();
+    return rowWithCursor(indices, sourceWidth_, cursor, y, buffer.data());
 }
 
 void Scaler::scaleSourceRow(const std::uint8_t* in, const std::uint32_t* colours, std::uint32_t* out, int x0,

@@ -6,6 +6,7 @@
 
 #include "KeyScript.h"
 #include "platform/Host.h"
+#include "platform/VirtualClock.h"
 
 namespace korvane {
 
@@ -18,13 +19,10 @@ class HeadlessHost final : public Host {
     void pump(KeyQueue& keys, const Screen& screen) override;
     void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override;
 
-    // How many steps of the script have been taken so far (for tests and benchmarks).
-    std::size_t stepsTaken() const { return at_.taken; }
-
   private:
     KeyScript script_;
     KeyScript::Cursor at_;
-    double ticks_;  // exact virtual time in ticks; the clock shows its whole part
+    VirtualClock<double> clock_;  // a script's waits leave fractions of a tick behind
     double ticksAtLastIdle_;
 };
 

@@ -42,6 +42,13 @@ void appendNumber(std::string& out, int n) {
     out.append(digits.data(), result.ptr);
 }
 
+std::string blackBackground(ColourDepth depth) {
+    std::string out = "\x1b[0;";
+    appendColour(out, terminalColour({0, 0, 0}, depth), true, depth);
+    out += 'm';
+    return out;
+}
+
 void appendCursorTo(std::string& out, int column, int row) {
     out += "\x1b[";
     appendNumber(out, row + 1);

@@ -45,6 +45,9 @@ class CellGrid {
     bool sentValid_ = false;
 };
 
+// The attributes that paint cleared cells black, as the PC's border was.
+std::string blackBackground(ColourDepth depth);
+
 void appendNumber(std::string& out, int n);
 // "ESC [ row ; column H" for a cell counted from 0.
 void appendCursorTo(std::string& out, int column, int row);

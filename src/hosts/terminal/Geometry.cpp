@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/Pixels.h"
+
 namespace korvane::terminal {
 
 double cellAspect(const TerminalSize& size) {
@@ -62,8 +64,8 @@ std::optional<CellArea> fitPicture(const TerminalSize& size) {
 std::optional<PointerPress> pixelForCell(const CellArea& area, int frameWidth, int frameHeight, int column, int row) {
     const int c = column - area.left, r = row - area.top;
     if (c < 0 || r < 0 || c >= area.columns || r >= area.rows) return std::nullopt;
-    return PointerPress{static_cast<int>((2LL * c + 1) * frameWidth / (2LL * area.columns)),
-                        static_cast<int>((2LL * r + 1) * frameHeight / (2LL * area.rows))};
+    return PointerPress{picture::centreSource(c, area.columns, frameWidth),
+                        picture::centreSource(r, area.rows, frameHeight)};
 }
 
 std::optional<PointerPress> pixelForPress(const CellArea& area, bool textMode, int textRows, int omittedRow,

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "CellGrid.h"
+#include "common/Pixels.h"
 
 namespace korvane::terminal {
 namespace {
@@ -40,21 +41,18 @@ void IndexedPicture::configure(int sourceWidth, int sourceHeight, int width, int
     sourceY_.resize(static_cast<std::size_t>(height));
     // The centre of each output pixel, so that the enlarged columns are spread evenly.
     for (int x = 0; x < width; ++x)
-        sourceX_[static_cast<std::size_t>(x)] = static_cast<int>((2LL * x + 1) * sourceWidth / (2LL * width));
+        sourceX_[static_cast<std::size_t>(x)] = picture::centreSource(x, width, sourceWidth);
     for (int y = 0; y < height; ++y)
-        sourceY_[static_cast<std::size_t>(y)] = static_cast<int>((2LL * y + 1) * sourceHeight / (2LL * height));
+        sourceY_[static_cast<std::size_t>(y)] = picture::centreSource(y, height, sourceHeight);
     line_.resize(static_cast<std::size_t>(width));
+    sourceLine_.resize(static_cast<std::size_t>(sourceWidth));
 }
 
 const std::uint8_t* IndexedPicture::row(const IndexedFrame& frame, const CursorOverlay& cursor, int y) {
-    const int sy = sourceY_[static_cast<std::size_t>(y)];
-    const std::uint8_t* source = frame.indices + static_cast<std::ptrdiff_t>(sy) * frame.width;
-    const bool underCursor = cursor.visible && sy >= cursor.y && sy < cursor.y + cursor.height;
-    for (int x = 0; x < width_; ++x) {
-        const int sx = sourceX_[static_cast<std::size_t>(x)];
-        line_[static_cast<std::size_t>(x)] =
-            underCursor && sx >= cursor.x && sx < cursor.x + cursor.width ? cursor.colour : source[sx];
-    }
+    const std::uint8_t* source = picture::rowWithCursor(frame.indices, frame.width, &cursor,
+                                                        sourceY_[static_cast<std::size_t>(y)], sourceLine_.data());
+    for (int x = 0; x < width_; ++x)
+        line_[static_cast<std::size_t>(x)] = source[sourceX_[static_cast<std::size_t>(x)]];
     return line_.data();
 }
 

@@ -30,6 +30,7 @@ class IndexedPicture {
     int sourceWidth_ = 0, sourceHeight_ = 0, width_ = 0, height_ = 0;
     std::vector<int> sourceX_, sourceY_;
     std::vector<std::uint8_t> line_;
+    std::vector<std::uint8_t> sourceLine_;  // the source row under the cursor, with it drawn in
 };
 
 // A sixel image of rows [y0, y1) of the picture, from DCS to ST. Zero bits are transparent,

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "common/FrameChanges.h"
+#include "common/Pixels.h"
 #include "platform/CodePage437.h"
 #include "platform/Font.h"
 
@@ -130,10 +132,7 @@ void PicturePainter::drawSymbols(const Screen& screen, CellGrid& grid) {
     const int width = area.columns * 8, height = area.rows * 8;
     scaler_.configure(frame.width, frame.height, width, height);
     target_.resize(static_cast<std::size_t>(width) * height);
-    for (int i = 0; i < 256; ++i) {
-        const Rgb c = (*frame.palette)[static_cast<std::size_t>(i)];
-        colours_[static_cast<std::size_t>(i)] = 0xFF000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
-    }
+    picture::mapPalette(*frame.palette, colours_.data(), picture::rgbaPixel);
     dirty_.assign(static_cast<std::size_t>(area.rows), all);
     // Each dirty row's span of cells: [from, to).
     dirtyFrom_.assign(static_cast<std::size_t>(area.rows), all ? 0 : area.columns);
@@ -155,14 +154,8 @@ void PicturePainter::drawSymbols(const Screen& screen, CellGrid& grid) {
         const std::size_t at = static_cast<std::size_t>(y) * frame.width;
         const std::uint8_t* now = masked_.data() + at;
         int x0 = 0, x1 = frame.width;
-        if (!all) {
-            const std::uint8_t* before = lastMasked.data() + at;
-            while (x0 < frame.width && now[x0] == before[x0])
-                ++x0;
-            if (x0 == frame.width) continue;
-            while (x1 > x0 && now[x1 - 1] == before[x1 - 1])
-                --x1;
-        }
+        if (!all && !rowDifference(now, lastMasked.data() + at, static_cast<std::size_t>(frame.width), x0, x1))
+            continue;
         scaler_.scaleRows(masked_.data(), colours_.data(), nullptr, y, y + 1);
         int first = 0, last = -1;
         scaler_.outputRowsFor(y, y + 1, first, last);
@@ -259,6 +252,12 @@ std::optional<std::pair<int, int>> PicturePainter::textAt(int column, int row) c
     if (column < 0 || row < 0 || column >= drawnArea_.columns || at >= shownText_.size() || shownText_[at] == 0)
         return std::nullopt;
     return std::pair<int, int>{(shownText_[at] - 1) % textColumns_, (shownText_[at] - 1) / textColumns_};
+}
+
+std::optional<PointerPress> PicturePainter::pressOnText(int column, int row) const {
+    const auto text = textAt(column, row);
+    if (!text) return std::nullopt;
+    return PointerPress{text->first * 8 + 4, text->second * 8 + 4};
 }
 
 std::pair<int, int> PicturePainter::cellOfText(int column, int row) const {

@@ -11,6 +11,7 @@
 
 #include "CellGrid.h"
 #include "common/Scaling.h"
+#include "platform/KeyQueue.h"
 #include "platform/Screen.h"
 
 // libchafa's objects, known here by name only: its header stays with the painter's code.
@@ -50,6 +51,8 @@ class PicturePainter {
     // The text cell, 0-based (column, row), that the grid cell shows as a character, if any:
     // a press there means that character, wherever the run of text put it.
     std::optional<std::pair<int, int>> textAt(int column, int row) const;
+    // A press on that grid cell as a press on the middle of the character it shows.
+    std::optional<PointerPress> pressOnText(int column, int row) const;
 
   private:
     void prepare(int columns);

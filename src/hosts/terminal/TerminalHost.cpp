@@ -26,6 +26,9 @@
 #include "KeyDecoder.h"
 #include "Painters.h"
 #include "TerminalSession.h"
+#include "common/BusyFrames.h"
+#include "common/FrameChanges.h"
+#include "common/Pixels.h"
 #include "common/WallClock.h"
 #include "platform/Clock.h"
 #include "platform/KeyQueue.h"
@@ -37,9 +40,6 @@ namespace {
 
 using namespace terminal;
 using SteadyClock = std::chrono::steady_clock;
-
-// The screen's changes go out at most this often while the program is busy.
-constexpr auto FrameInterval = std::chrono::milliseconds(33);
 
 // Where a terminal does not give its pixel size, a common cell size for sizing sixels.
 constexpr int GuessedCellWidth = 10, GuessedCellHeight = 20;
@@ -93,8 +93,6 @@ class TerminalHost final : public Host {
     void send(const std::string& bytes);
     void remember(const Screen& screen, const Layout& layout);
 
-    std::string blackBackground() const;
-
     PixelMode pixelMode_ = PixelMode::Symbols;
     ColourDepth depth_ = ColourDepth::Direct;
     TerminalSize size_;
@@ -110,7 +108,7 @@ class TerminalHost final : public Host {
 
     const WallClock clock_;
     SteadyClock::time_point lastByte_;
-    SteadyClock::time_point lastFrame_;
+    BusyFrames busyFrames_{TerminalBusyFramePeriod};
 
     bool repaintAll_ = true;
     bool tooSmall_ = false;
@@ -122,8 +120,6 @@ class TerminalHost final : public Host {
 };
 
 TerminalHost::TerminalHost() {
-    lastFrame_ = SteadyClock::now() - FrameInterval;
-
     // libchafa would start a pool of threads; the program keeps to one.
     chafa_set_n_threads(1);
     detect();
@@ -219,8 +215,8 @@ void TerminalHost::readKeys(KeyQueue& keys, const Screen& screen) {
                               frame.width, frame.height, press->column, press->row);
             // Text among symbols is laid a character a cell: a press on one is a press on it.
             if (pixel && symbols_ && screen.mode() != ScreenMode::Text80 && pixelMode_ == PixelMode::Symbols) {
-                if (const auto text = symbols_->textAt(press->column - area.left, press->row - area.top))
-                    pixel = PointerPress{text->first * 8 + 4, text->second * 8 + 4};
+                if (const auto text = symbols_->pressOnText(press->column - area.left, press->row - area.top))
+                    pixel = text;
             }
             if (pixel) keys.press(*pixel);
         }
@@ -252,18 +248,6 @@ void TerminalHost::send(const std::string& bytes) {
     }
 }
 
-std::string TerminalHost::blackBackground() const {
-    switch (depth_) {
-        case ColourDepth::Direct:
-            return "\x1b[0;48;2;0;0;0m";
-        case ColourDepth::Indexed256:
-            return "\x1b[0;48;5;16m";
-        case ColourDepth::Indexed16:
-            break;
-    }
-    return "\x1b[0;40m";
-}
-
 void TerminalHost::presentTooSmall(int needColumns, int needRows) {
     std::array<std::string, 4> lines{
         "Please make the terminal larger.",
@@ -271,7 +255,7 @@ void TerminalHost::presentTooSmall(int needColumns, int needRows) {
         "it is " + std::to_string(size_.columns) + " x " + std::to_string(size_.rows) + " now.",
         "The game waits, and so do the keys you type.",
     };
-    out_ += blackBackground();
+    out_ += blackBackground(depth_);
     out_ += "\x1b[2J\x1b[?25l\x1b[0;37;40m";
     const int top = std::max(0, (size_.rows - static_cast<int>(lines.size())) / 2);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -283,10 +267,8 @@ void TerminalHost::presentTooSmall(int needColumns, int needRows) {
 }
 
 bool TerminalHost::changed(const Screen& screen) const {
-    const CursorOverlay cursor = screen.cursor();
-    const bool cursorMoved = cursor.visible != shownCursor_.visible || cursor.x != shownCursor_.x ||
-                             cursor.y != shownCursor_.y || cursor.colour != shownCursor_.colour;
-    return repaintAll_ || screen.mode() != shownMode_ || screen.version() != shownVersion_ || cursorMoved;
+    return repaintAll_ || screen.mode() != shownMode_ || screen.version() != shownVersion_ ||
+           !sameCursor(screen.cursor(), shownCursor_);
 }
 
 TerminalHost::Layout TerminalHost::layoutFor(const Screen& screen) const {
@@ -327,7 +309,7 @@ void TerminalHost::startAfresh(const CellArea& area) {
     // Kitty keeps images until told; the alternate screen's text goes with the clear, which
     // paints the surround black as the PC's border was.
     if (pixelMode_ == PixelMode::Kitty) out_ += "\x1b_Ga=d,d=A,q=2\x1b\\";
-    out_ += blackBackground();
+    out_ += blackBackground(depth_);
     out_ += "\x1b[2J";
     grid_.reset(area);
     if (symbols_) symbols_->forget();
@@ -363,10 +345,12 @@ void TerminalHost::drawImage(const Screen& screen, bool all) {
     changedSource.assign(static_cast<std::size_t>(frame.height), all);
     if (!all) {
         for (int y = 0; y < frame.height; ++y) {
+            // A row the screen has not touched since it was sent is as it was.
+            if (screen.rowVersion(y) <= shownVersion_) continue;
             const std::size_t at = static_cast<std::size_t>(y) * frame.width;
-            changedSource[static_cast<std::size_t>(y)] =
-                !std::equal(frame.indices + at, frame.indices + at + frame.width,
-                            sentFrame_.begin() + static_cast<std::ptrdiff_t>(at));
+            int from = 0, to = 0;
+            changedSource[static_cast<std::size_t>(y)] = rowDifference(frame.indices + at, sentFrame_.data() + at,
+                                                                       static_cast<std::size_t>(frame.width), from, to);
         }
         for (const CursorOverlay* c : std::array<const CursorOverlay*, 2>{&shownCursor_, &cursor}) {
             if (!c->visible) continue;
@@ -376,7 +360,7 @@ void TerminalHost::drawImage(const Screen& screen, bool all) {
     }
     dirtyRows_.assign(static_cast<std::size_t>(area.rows), false);
     for (int y = 0; y < picture_.height(); ++y) {
-        const int sy = static_cast<int>((2LL * y + 1) * frame.height / (2LL * picture_.height()));
+        const int sy = picture::centreSource(y, picture_.height(), frame.height);
         if (changedSource[static_cast<std::size_t>(sy)]) dirtyRows_[static_cast<std::size_t>(y / cellHeight)] = true;
     }
     sentFrame_.assign(frame.indices, frame.indices + pixels);
@@ -435,7 +419,7 @@ void TerminalHost::remember(const Screen& screen, const Layout& layout) {
     shownMode_ = screen.mode();
     shownCursor_ = screen.cursor();
     shownLayout_ = layout;
-    lastFrame_ = SteadyClock::now();
+    busyFrames_.shown(SteadyClock::now());
 }
 
 void TerminalHost::present(const Screen& screen) {
@@ -483,7 +467,7 @@ void TerminalHost::pump(KeyQueue& keys, const Screen& screen) {
     if (tooSmall_) present(screen);
     holdWhileTooSmall(screen);
     readKeys(keys, screen);
-    if (SteadyClock::now() - lastFrame_ >= FrameInterval || repaintAll_) present(screen);
+    if (busyFrames_.due(SteadyClock::now()) || repaintAll_) present(screen);
     holdWhileTooSmall(screen);
 }
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -16,12 +15,15 @@
 
 #include "KeyTranslation.h"
 #include "PointerMapping.h"
+#include "common/BusyFrames.h"
 #include "common/FrameChanges.h"
+#include "common/Pixels.h"
 #include "common/Scaling.h"
 #include "common/WallClock.h"
 #include "platform/Clock.h"
 #include "platform/KeyQueue.h"
 #include "platform/Screen.h"
+#include "platform/VirtualClock.h"
 
 namespace korvane {
 namespace {
@@ -64,7 +66,7 @@ class WebHost final : public PageHost {
     void showCursor(const CursorOverlay& cursor, bool restart);
 
     const std::optional<double> virtualStart_;
-    double virtualTicks_ = 0;
+    VirtualClock<Ticks> virtualClock_{0};
     // A pause on the virtual clock lasts its real length, then the clock jumps to its end.
     SteadyClock::time_point pauseEnd_{};
     const WallClock wallClock_;
@@ -72,7 +74,7 @@ class WebHost final : public PageHost {
     KeyQueue* keys_ = nullptr;
     const Screen* screen_ = nullptr;
     SteadyClock::time_point lastYield_{};
-    SteadyClock::time_point lastPresent_{};
+    BusyFrames busyFrames_;
     int idleWaits_ = 0, pauses_ = 0;
 
     // The canvas and what it shows now.
@@ -167,11 +169,6 @@ EM_JS(void, pageSaveScreenshot, (const void* pixels, int width, int height), {
 });
 // clang-format on
 
-std::uint32_t rgba(Rgb c) {
-    return static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 |
-           static_cast<std::uint32_t>(c.b) << 16 | 0xFF000000u;
-}
-
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* host) {
     return static_cast<WebHost*>(host)->keyDown(
         event->key, {event->ctrlKey != 0, event->altKey != 0, event->shiftKey != 0, event->metaKey != 0});
@@ -179,14 +176,15 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* host) {
 
 }  // namespace
 
-WebHost::WebHost(std::optional<double> virtualStartSeconds) : virtualStart_(virtualStartSeconds) {
+WebHost::WebHost(std::optional<double> virtualStartSeconds)
+    : virtualStart_(virtualStartSeconds), busyFrames_(FramePeriod) {
     pageConnect(this);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
 }
 
 void WebHost::beginRun() {
     // As the headless host counts: the whole ticks of the start time.
-    if (virtualStart_) virtualTicks_ = std::floor(*virtualStart_ * TicksPerSecond);
+    if (virtualStart_) virtualClock_.ticks = static_cast<Ticks>(virtualStartTicks(*virtualStart_));
     keys_ = nullptr;
     screen_ = nullptr;
 }
@@ -198,7 +196,7 @@ void WebHost::endRun() {
 }
 
 Ticks WebHost::now() {
-    if (virtualStart_) return static_cast<Ticks>(std::floor(virtualTicks_));
+    if (virtualStart_) return virtualClock_.now();
     return wallClock_.now();
 }
 
@@ -223,7 +221,7 @@ int WebHost::millisecondsUntil(Ticks tick) {
     if (now() >= tick) return 0;
     const auto at = SteadyClock::now();
     if (at >= pauseEnd_) {
-        virtualTicks_ = static_cast<double>(tick);
+        virtualClock_.runTo(tick);
         return 0;
     }
     return static_cast<int>(std::max<std::int64_t>(1, std::chrono::ceil<milliseconds>(pauseEnd_ - at).count()));
@@ -235,7 +233,7 @@ void WebHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> de
     const std::uint64_t pressesBefore = keys.pressCount();
     if (deadline) {
         if (virtualStart_) {
-            const double seconds = (static_cast<double>(*deadline) - virtualTicks_) / TicksPerSecond;
+            const double seconds = static_cast<double>(*deadline - virtualClock_.ticks) / TicksPerSecond;
             pauseEnd_ = SteadyClock::now() +
                         std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
         }
@@ -250,11 +248,11 @@ void WebHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> de
         // A person's keystroke or press takes a tick of the virtual clock, as a headless
         // run's key or click does; a press during a pause neither ends it nor takes a tick.
         if (keys.typedCount() != typedBefore) {
-            if (!deadline) virtualTicks_ += 1;
+            if (!deadline) virtualClock_.keystroke();
             break;
         }
         if (!deadline && keys.pressCount() != pressesBefore) {
-            virtualTicks_ += 1;
+            virtualClock_.keystroke();
             break;
         }
         int timeout = -1;
@@ -298,7 +296,7 @@ void WebHost::saveScreenshot() {
     const IndexedFrame frame = screen_->frame();
     screenshot_.resize(static_cast<std::size_t>(frame.width) * frame.height);
     for (std::size_t i = 0; i < screenshot_.size(); ++i)
-        screenshot_[i] = rgba((*frame.palette)[frame.indices[i]]);
+        screenshot_[i] = picture::rgbaPixel((*frame.palette)[frame.indices[i]]);
     pageSaveScreenshot(screenshot_.data(), frame.width, frame.height);
 }
 
@@ -309,7 +307,7 @@ void WebHost::refresh(const Screen& screen, bool busy) {
     const bool moved = !sameCursor(cursor, shownCursor_);
     bool drawn = false;
     if (changed || stale_) {
-        if (busy && !stale_ && at - lastPresent_ < FramePeriod) return;
+        if (busy && !stale_ && !busyFrames_.due(at)) return;
         if (!draw(screen)) return;
         drawn = true;
     }
@@ -352,12 +350,11 @@ bool WebHost::draw(const Screen& screen) {
     bool whole = false;
     if (frame.palette != palette_) {
         palette_ = frame.palette;
-        for (int i = 0; i < 256; ++i)
-            colours_[i] = rgba((*frame.palette)[static_cast<std::size_t>(i)]);
+        picture::mapPalette(*frame.palette, colours_, picture::rgbaPixel);
         whole = true;
     }
     if (scaler_.targetWidth() != area.width || scaler_.targetHeight() != area.height) {
-        pixels_.assign(static_cast<std::size_t>(area.width) * area.height, rgba({0, 0, 0}));
+        pixels_.assign(static_cast<std::size_t>(area.width) * area.height, picture::rgbaPixel({0, 0, 0}));
         whole = true;
     }
     const std::size_t size = static_cast<std::size_t>(frame.width) * frame.height;
@@ -418,7 +415,7 @@ bool WebHost::draw(const Screen& screen) {
     if (putAll)
         pagePresent(pixels_.data(), width, height, area.x, area.y, area.width, area.height, 0, 0, area.width,
                     area.height);
-    lastPresent_ = SteadyClock::now();
+    busyFrames_.shown(SteadyClock::now());
     return true;
 }
 

@@ -18,7 +18,9 @@
 #include "KeyTranslation.h"
 #include "PicturesFolder.h"
 #include "X11Session.h"
+#include "common/BusyFrames.h"
 #include "common/FrameChanges.h"
+#include "common/Pixels.h"
 #include "common/PngFile.h"
 #include "common/WallClock.h"
 #include "platform/Clock.h"
@@ -150,7 +152,7 @@ class WindowHost final : public Host {
     bool unsent_ = false;  // the small presenter put something not yet flushed
     const WallClock clock_;
     SteadyClock::time_point lastPoll_{};
-    SteadyClock::time_point lastPresent_{};
+    BusyFrames busyFrames_{FramePeriod};
     SteadyClock::time_point noticeUntil_{};
     bool noticeShown_ = false;
 
@@ -482,7 +484,7 @@ void WindowHost::refresh(const Screen& screen, bool busy) {
     const CursorOverlay cursor = screen.cursor();
     const bool changed = screen.version() != shownVersion_ || !sameCursor(cursor, shownCursor_);
     if (changed || stale_) {
-        if (busy && !stale_ && at - lastPresent_ < FramePeriod) return;
+        if (busy && !stale_ && !busyFrames_.due(at)) return;
         // A cursor that moved or a picture that changed shows the cursor at once, as typing does.
         if (changed) blinkStart_ = at;
         draw(screen, cursor, cursorShown(cursor, at), stale_);
@@ -511,7 +513,7 @@ void WindowHost::draw(const Screen& screen, const CursorOverlay& cursor, bool cu
     const SDL_Rect changed = renderArea(frame, cursorOn ? &cursor : nullptr, target, area);
     present(surface, target, whole, changed);
 
-    lastPresent_ = SteadyClock::now();
+    busyFrames_.shown(SteadyClock::now());
     stale_ = false;
     shownVersion_ = screen.version();
     shownCursor_ = cursor;
@@ -532,10 +534,7 @@ void WindowHost::placePicture(const IndexedFrame& frame, const SDL_Surface* targ
     if (frame.palette != palette_ || target->format->format != paletteFormat_) {
         palette_ = frame.palette;
         paletteFormat_ = target->format->format;
-        for (int i = 0; i < 256; ++i) {
-            const Rgb c = (*frame.palette)[static_cast<std::size_t>(i)];
-            colours_[i] = SDL_MapRGB(target->format, c.r, c.g, c.b);
-        }
+        picture::mapPalette(*frame.palette, colours_, [&](Rgb c) { return SDL_MapRGB(target->format, c.r, c.g, c.b); });
         whole = true;
     }
     const picture::PixelRect place =

@@ -46,6 +46,17 @@ INSTANTIATE_TEST_SUITE_P(Headless, VirtualTime,
                                            StepCase{"QuotedTextAKeyATick", "\"1234\"", 4, 4}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A pause runs the clock on to its deadline; one whose deadline has passed takes no time,
+// for the clock of a replay never runs back.
+TEST(VirtualClock, APauseRunsToItsDeadlineAndNeverBack) {
+    ScriptedPc machine("a");
+    const Ticks start = machine.pc->clock.ticks();
+    machine.host->wait(machine.keyboard().queue(), machine.screen(), start + 40);
+    EXPECT_EQ(machine.pc->clock.ticks(), start + 40);
+    machine.host->wait(machine.keyboard().queue(), machine.screen(), start + 5);
+    EXPECT_EQ(machine.pc->clock.ticks(), start + 40);
+}
+
 TEST(Headless, AnHourOfVirtualTimeWithoutAnIdlePointEndsTheRun) {
     ScriptedPc machine("a");
     const Ticks start = machine.pc->clock.ticks();

@@ -1,10 +1,14 @@
-// The terminal's colours in every depth, and the row-by-row output of the cells.
+// The terminal's colours in every depth, the row-by-row output of the cells, and how often
+// a busy program's frames go out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "common/BusyFrames.h"
 #include "terminal/CellGrid.h"
+#include "terminal/TerminalHost.h"
 
 namespace korvane::terminal {
 namespace {
@@ -23,6 +27,38 @@ TEST(Colours, TheSixteenInEveryDepth) {
     EXPECT_EQ(nearest256({170, 0, 0}), 124);      // #af0000
     EXPECT_EQ(nearest256({85, 85, 255}), 63);     // #5f5fff
     EXPECT_EQ(nearest256({128, 128, 128}), 244);  // the grey ramp is nearer than the cube
+}
+
+// The surround and every cleared cell must be black on the terminal, which is not the
+// default background: 256-colour pen 16 is the palette's black, pen 17 a dark blue.
+TEST(Colours, TheClearedScreenIsBlackInEveryDepth) {
+    const struct {
+        const char* name;
+        ColourDepth depth;
+        const char* expected;
+    } cases[] = {
+        {"direct", ColourDepth::Direct, "\x1b[0;48;2;0;0;0m"},
+        {"256 colours", ColourDepth::Indexed256, "\x1b[0;48;5;16m"},
+        {"16 colours", ColourDepth::Indexed16, "\x1b[0;40m"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(blackBackground(c.depth), c.expected) << c.name;
+}
+
+// A busy program pumps every millisecond or so; what it draws must still move smoothly, and
+// the terminal must not be sent a frame for every pump.
+TEST(BusyFramesInTheTerminal, AboutThirtyFramesASecond) {
+    BusyFrames frames(TerminalBusyFramePeriod);
+    const auto start = std::chrono::steady_clock::now();
+    int shown = 0;
+    for (int ms = 0; ms < 1000; ++ms) {
+        const auto at = start + std::chrono::milliseconds(ms);
+        if (!frames.due(at)) continue;
+        frames.shown(at);
+        ++shown;
+    }
+    EXPECT_GE(shown, 25);
+    EXPECT_LE(shown, 60);
 }
 
 class CellGridTest : public ::testing::Test {

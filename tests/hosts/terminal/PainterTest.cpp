@@ -58,6 +58,18 @@ TEST_F(SymbolsTest, TheCellAfterTheTextIsWhereTheRunEnds) {
     EXPECT_EQ(painter.textAt(16, 10), std::nullopt);
 }
 
+// The game tells texts apart by the pixels they cover: a press on a character shown as a cell
+// is a press on the middle of its 8 x 8 cell, not on its edge with the row or text beside it.
+TEST_F(SymbolsTest, APressOnTextIsAPressOnTheMiddleOfItsCharacter) {
+    screen.setTextPosition(3, 5);
+    screen.printText("COLOR? 12", false);
+    painter.drawSymbols(screen, grid);
+    // The "2" is text column 12 of row 2 (from 0), shown at terminal cell (16, 3).
+    EXPECT_EQ(painter.pressOnText(16, 3), (PointerPress{12 * 8 + 4, 2 * 8 + 4}));
+    EXPECT_EQ(painter.pressOnText(8, 3), (PointerPress{4 * 8 + 4, 2 * 8 + 4}));
+    EXPECT_EQ(painter.pressOnText(7, 3), std::nullopt);
+}
+
 TEST_F(SymbolsTest, EveryTextRowShowsOnAPictureWithFewerRows) {
     grid.reset(CellArea{0, 0, 64, 24});
     for (int row = 1; row <= 24; ++row) {
