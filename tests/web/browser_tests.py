@@ -358,7 +358,10 @@ class Browser(webdriver.Chrome):
         try:
             options = webdriver.ChromeOptions()
             options.binary_location = "/usr/bin/chromium"
-            for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1280,1000",
+            # Chromium's sandbox cannot start as root; anyone else keeps it.
+            if hasattr(os, "geteuid") and os.geteuid() == 0:
+                options.add_argument("--no-sandbox")
+            for argument in ["--headless=new", "--disable-gpu", "--window-size=1280,1000",
                              "--disable-extensions", "--no-first-run", "--disable-background-networking",
                              "--disable-component-update", "--disable-default-apps", "--disable-sync",
                              "--user-data-dir=" + os.path.join(self.folder, "profile")]:
@@ -370,6 +373,7 @@ class Browser(webdriver.Chrome):
             service = OwnService("/usr/bin/chromedriver", env=environment)
             super().__init__(service=service, options=options)
             self.set_script_timeout(WAIT + 30)
+            self.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": INPUT_WATCH})
         except BaseException:
             shutil.rmtree(self.folder, ignore_errors=True)
             raise
@@ -500,31 +504,53 @@ def wait_presses(driver, count):
                        f"{count} presses taken by the page (states before and after)")
 
 
+# The idle waits counted when each key or press reaches the page, before any handler of the
+# page's takes it: the watch is set before the page's own scripts run, so that it listens
+# first. A count read before sending would be stale when something else (a resize as the
+# touch keys appear) woke the program in between, and one read by a later listener too new,
+# the program having run on the key already.
+INPUT_WATCH = """
+window.inputIdleWaits = [];
+const seen = () => inputIdleWaits.push(window.Module ? Module.idleWaits || 0 : 0);
+addEventListener('keydown', seen, true);
+addEventListener('pointerdown', seen, true);
+"""
+
+
+def send_and_wait_idle(driver, send):
+    """Sends one key or press, then waits for the idle point after the one that took it."""
+    count = driver.execute_script("return window.inputIdleWaits ? inputIdleWaits.length : null")
+    assert count is not None, "the page was opened without the input watch (start_browser sets it)"
+    send()
+    at = wait_until(lambda: driver.execute_script("return inputIdleWaits.slice(arguments[0])", count),
+                    lambda seen: len(seen) > 0, "the page to see the key or press")
+    wait_idle_after(driver, at[0])
+
+
 def type_tokens(driver, tokens, pointer="mouse"):
     """Types each key, or makes each press ("click X Y" in screen pixels), at the idle point
     that waits for it, and returns at the next one."""
     for token in tokens:
         if token.startswith("click "):
             _, x, y = token.split()
-            before = page_state(driver)[1]
-            press_at(driver, *frame_point(driver, int(x), int(y)), pointer)
-            wait_idle_after(driver, before)
+            point = frame_point(driver, int(x), int(y))
+            send_and_wait_idle(driver, lambda: press_at(driver, *point, pointer))
             continue
         if token.startswith("{"):
             # Keys typed at once: both reach the queue before the program runs again.
             names = []
             for k in token.strip("{} ").split():
                 names += list(k[1:-1]) if k.startswith('"') else [GROUP_KEYS.get(k, k)]
-            before = page_state(driver)[1]
-            driver.execute_script(
+            # The count is read in the same turn of the page as the keys are sent.
+            before = driver.execute_script(
+                "const before = Module.idleWaits || 0;"
                 "for (const key of arguments[0]) window.dispatchEvent(new KeyboardEvent('keydown', "
-                "{key: key, bubbles: true, cancelable: true}));", names)
+                "{key: key, bubbles: true, cancelable: true}));"
+                "return before;", names)
             wait_idle_after(driver, before)
             continue
         for key in keystrokes(token):
-            before = page_state(driver)[1]
-            ActionChains(driver).send_keys(key).perform()
-            wait_idle_after(driver, before)
+            send_and_wait_idle(driver, lambda: ActionChains(driver).send_keys(key).perform())
 
 
 PRESENTED = ("return [Module.presents || 0, Module.canvas.width, Module.canvas.height,"
