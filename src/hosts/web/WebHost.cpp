@@ -148,7 +148,7 @@ EM_JS(void, pageWaiting, (int kind, int idleWaits, int pauses), {
 // Sleeps until the page calls Module.wake (a key, a press, a resize) or the timeout passes;
 // a negative timeout never passes. Nothing else runs meanwhile: no timer, no frame loop.
 // The measure 'korvane-ran', from the last wake to this sleep, is how long the program ran;
-// a reader may have cleared the wake's mark, and then there is no measure this time.
+// before the first wake, or once a reader cleared the marks, there is none this time.
 EM_ASYNC_JS(void, pageSleep, (int timeout), {
     Module.mark('korvane-slept');
     if (performance.getEntriesByName('korvane-woke', 'mark').length) {
