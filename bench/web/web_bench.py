@@ -48,9 +48,23 @@ c.width = Math.round(c.clientWidth * devicePixelRatio);
 c.height = Math.round(c.clientHeight * devicePixelRatio);
 const g = c.getContext('2d', {alpha: false});
 g.putImageData(new ImageData(c.width, c.height), 0, 0);
-window.firstFrameAt = performance.now();
+performance.mark('first-frame');
 </script></body></html>
 """
+
+
+# The page's User Timing marks, of which it keeps only the latest of each name.
+def first_frame(name):
+    return (f"const m = performance.getEntriesByName('{name}', 'mark'); "
+            "return m.length ? m[0].startTime : 0")
+
+
+# The program's last run, from a wake to its next sleep, as [its end, its length], once it sleeps:
+# no wake marked since the run's measure began.
+LAST_RUN = """const r = performance.getEntriesByName('korvane-ran', 'measure');
+const w = performance.getEntriesByName('korvane-woke', 'mark');
+return r.length && w.length && r[0].startTime === w[0].startTime ? [r[0].startTime + r[0].duration, r[0].duration]
+                                                                  : null;"""
 
 
 # What a blink costs the browser by itself: an element shown and hidden every 229 ms.
@@ -227,9 +241,9 @@ def main():
             game, empty = [], []
             for _ in range(LOADS):
                 driver.get(origin + "/site/?clock=12:00:00.00")
-                game.append(wait_until(driver, "return window.Module && Module.firstFrameAt"))
+                game.append(wait_until(driver, first_frame("korvane-first-frame")))
                 driver.get(origin + "/empty/")
-                empty.append(wait_until(driver, "return window.firstFrameAt"))
+                empty.append(wait_until(driver, first_frame("first-frame")))
             g, e = statistics.median(game), statistics.median(empty)
             print(f"first frame: navigation start -> the title's first frame {g:.1f} ms median of {LOADS} "
                   f"(min {min(game):.1f}, max {max(game):.1f}); an empty one-canvas page {e:.1f} ms "
@@ -247,7 +261,7 @@ def main():
             driver = start_browser()
             try:
                 driver.get(origin + f"/{page}/")
-                wait_until(driver, "return window.firstFrameAt")
+                wait_until(driver, first_frame("first-frame"))
                 time.sleep(SETTLE_SECONDS)
                 pid = page_renderer(driver, driver.service.process.pid)
                 percent, gpu = idle_percent(pid, IDLE_SECONDS, driver)
@@ -284,7 +298,7 @@ def main():
                 times = []
                 for key in keys:
                     type_key(driver, key)
-                    times.append(driver.execute_script("return Module.sleptAt - Module.wokeAt"))
+                    times.append(wait_until(driver, LAST_RUN)[1])
                 m = statistics.median(times)
                 print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
                       f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
@@ -292,12 +306,12 @@ def main():
             # again, and the page puts the picture again without drawing it.
             times = []
             for i in range(20):
-                sleeps = driver.execute_script("return Module.sleptAt")
+                before = wait_until(driver, LAST_RUN)[0]
                 height = 999 + (i % 2)
                 driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                        {"width": 1280, "height": height, "deviceScaleFactor": 1, "mobile": False})
-                wait_until(driver, f"return Module.sleptAt > {sleeps} && Module.sleptAt > Module.wokeAt")
-                times.append(driver.execute_script("return Module.sleptAt - Module.wokeAt"))
+                wait_until(driver, f"const run = (() => {{ {LAST_RUN} }})(); return run && run[0] > {before}")
+                times.append(wait_until(driver, LAST_RUN)[1])
             m = statistics.median(times)
             print(f"  resizes (the canvas allocated again, the picture put again): {m:.2f} ms median of {len(times)}, "
                   f"max {max(times):.2f} ms (floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
@@ -311,7 +325,7 @@ def main():
                     wait_until(driver, "return window.Module && Module.waiting === 1")
                     for key in keys:
                         type_key(driver, key)
-                    times.append(driver.execute_script("return Module.sleptAt - Module.wokeAt"))
+                    times.append(wait_until(driver, LAST_RUN)[1])
                 m = statistics.median(times)
                 print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
                       f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")

@@ -563,6 +563,17 @@ def presented(info, after=-1):
     return presents > after and (width, height) == (measured_width, measured_height)
 
 
+# The page keeps only the latest of each of its marks; this collects every cursor change as it
+# is marked: its time, whether shown, and whether a restart.
+OBSERVE_CURSOR = """
+window.cursorLog = [];
+new PerformanceObserver(list => {
+  for (const e of list.getEntries())
+    if (e.name === 'korvane-cursor') cursorLog.push([e.startTime, e.detail.shown, e.detail.restart]);
+}).observe({type: 'mark'});
+"""
+
+
 def open_page(driver, site, query="?clock=" + CLOCK):
     driver.get(site.origin + "/" + query)
     wait_for(driver, lambda s: s[0] == 1 and s[1] >= 1, "the title's pause")
@@ -767,16 +778,16 @@ class PageBehaviour(PageTestCase):
         # The blink's phase starts when the program tells the page to show the cursor; the log
         # has the change once it is drawn, which on a busy machine can be milliseconds later.
         self.driver.execute_script(
-            "window.cursorCalls = []; const show = Module.showCursor;"
+            OBSERVE_CURSOR + "window.cursorCalls = []; const show = Module.showCursor;"
             "Module.showCursor = function () { cursorCalls.push(performance.now()); return show.apply(this, arguments); };")
         type_tokens(self.driver, tokens[:-1])
         # A blink before the key, so that the key restarts a running blink.
-        wait_script(self.driver, "return Module.cursorLog.slice(-1)", lambda last: last and not last[0][2],
+        wait_script(self.driver, "return cursorLog.slice(-1)", lambda last: last and not last[0][2],
                     "a blink after the cursor showed (the last change: time, shown, restart)")
         typed_at = self.driver.execute_script("return performance.now()")
         type_tokens(self.driver, tokens[-1:])
         # Six changes after the key's restart, however long a busy machine takes to make them.
-        log = wait_script(self.driver, "return Module.cursorLog.slice()",
+        log = wait_script(self.driver, "return cursorLog.slice()",
                           lambda log: len([e for e in log if e[0] >= typed_at]) >= 7,
                           "the key's restart and six blinks after it (time, shown, restart)")
         restarts = [i for i, (at, on, restart) in enumerate(log) if restart and at >= typed_at]
@@ -818,6 +829,35 @@ class PageBehaviour(PageTestCase):
             if len(seen) == 2:
                 break
         self.assertEqual(seen, {text_colour, palette[background]}, "the cursor both shown and hidden")
+
+    def test_timing_marks_are_the_latest_of_each_and_a_reader_may_clear_them(self):
+        """The first frame, the program's last wake and sleep, the measure between them and the
+        cursor's last change are User Timing marks, one of each however long the page runs."""
+        latest = ("return performance.getEntries().filter(e => e.name.startsWith('korvane-'))"
+                  ".map(e => [e.name, e.entryType, e.startTime, e.duration, e.detail || null])")
+        open_page(self.driver, self.site)
+        self.driver.execute_script(OBSERVE_CURSOR)
+        type_tokens(self.driver, ["Space", '"2"', '"9"', "Backspace", '"9"'])  # the blinking typing cursor
+        wait_script(self.driver, "return cursorLog.length", lambda n: n >= 8,
+                    "eight changes of the cursor, blinks among them (changes seen)")
+        entries = self.driver.execute_script(latest)
+        names = [(name, kind) for name, kind, *_ in entries]
+        self.assertEqual(sorted(names), [("korvane-cursor", "mark"), ("korvane-first-frame", "mark"),
+                                         ("korvane-ran", "measure"), ("korvane-slept", "mark"),
+                                         ("korvane-woke", "mark")], entries)
+        at = {name: (start, duration, detail) for name, _, start, duration, detail in entries}
+        self.assertLess(at["korvane-first-frame"][0], at["korvane-woke"][0])
+        self.assertLessEqual(at["korvane-woke"][0], at["korvane-slept"][0], "asleep at an idle point")
+        self.assertEqual(at["korvane-ran"][0], at["korvane-woke"][0], "the measure starts at the wake")
+        self.assertAlmostEqual(at["korvane-ran"][0] + at["korvane-ran"][1], at["korvane-slept"][0], places=3,
+                               msg="the measure ends at the sleep")
+        self.assertEqual(set(at["korvane-cursor"][2]), {"shown", "restart"})
+
+        # A reader that clears every mark leaves the page working; the next run marks again.
+        self.driver.execute_script("performance.clearMarks(); performance.clearMeasures();")
+        type_tokens(self.driver, ["Backspace"])
+        wait_script(self.driver, latest, lambda found: {"korvane-woke", "korvane-slept", "korvane-ran"} <=
+                    {name for name, *_ in found}, "the wake, sleep and run marked again (the marks)")
 
     def test_end_page_after_q_and_start_again(self):
         open_page(self.driver, self.site)

@@ -1,5 +1,7 @@
 // The web page's host. The JavaScript here is the whole of the page's side of the seam: the
 // canvas, the promise that a waiting program awaits, and what the page is told for its tests.
+// Its moments (the first frame, each wake and sleep) are the browser's User Timing marks,
+// made by page.js's Module.mark, which keeps only the latest of each.
 #include "WebHost.h"
 
 #include <emscripten/em_js.h>
@@ -113,14 +115,14 @@ EM_JS(void, pagePresent, (const void* pixels, int canvasWidth, int canvasHeight,
     // The ImageData is a view of the picture in the heap, made again only when it moved or the
     // heap grew.
     let image = Module.image;
-    if (!image || image.data.buffer !== HEAPU8.buffer || Module.imageAt !== pixels || image.width !== width ||
+    if (!image || image.data.buffer !== HEAPU8.buffer || Module.imagePixels !== pixels || image.width !== width ||
         image.height !== height) {
         image = Module.image =
             new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-        Module.imageAt = pixels;
+        Module.imagePixels = pixels;
     }
     Module.context.putImageData(image, x, y, left, top, across, down);
-    if (!Module.presents) Module.firstFrameAt = performance.now();
+    if (!Module.presents) Module.mark('korvane-first-frame');
     Module.presents++;
 });
 
@@ -145,13 +147,18 @@ EM_JS(void, pageWaiting, (int kind, int idleWaits, int pauses), {
 
 // Sleeps until the page calls Module.wake (a key, a press, a resize) or the timeout passes;
 // a negative timeout never passes. Nothing else runs meanwhile: no timer, no frame loop.
-// The times of the last wake and sleep tell the benchmark how long the program ran between.
+// The measure 'korvane-ran', from the last wake to this sleep, is how long the program ran;
+// before the first wake, or once a reader cleared the marks, there is none this time.
 EM_ASYNC_JS(void, pageSleep, (int timeout), {
-    Module.sleptAt = performance.now();
+    Module.mark('korvane-slept');
+    if (performance.getEntriesByName('korvane-woke', 'mark').length) {
+        performance.clearMeasures('korvane-ran');
+        performance.measure('korvane-ran', 'korvane-woke', 'korvane-slept');
+    }
     await new Promise(resolve => {
         let timer = 0;
         Module.wake = () => {
-            Module.wokeAt = performance.now();
+            Module.mark('korvane-woke');
             Module.wake = null;
             clearTimeout(timer);
             resolve();

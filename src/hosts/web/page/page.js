@@ -26,7 +26,7 @@
   const Module = {
     canvas: canvas,
     showCursor: cursor.show,
-    cursorLog: cursor.log,
+    mark: mark,
     canvasSize: {width: 0, height: 0},
     host: 0,
     print: function () {},
@@ -47,6 +47,14 @@
   };
   window.Module = Module;
 
+  // The page's moments for the benchmark and the tests, as the browser's User Timing marks.
+  // Only the latest of each name is kept, so a long session holds one of each however long it
+  // runs; a reader that wants every one observes them (PerformanceObserver) as they are made.
+  function mark(name, detail) {
+    performance.clearMarks(name);
+    return performance.mark(name, {detail: detail === undefined ? null : detail});
+  }
+
   // The cursor is a one-pixel canvas stretched over its cells, drawn through an OffscreenCanvas
   // where there is one: then a blink is that canvas's own small frame, without the page's
   // (no style, paint or commit, no copy of the picture's canvas), and the program sleeps on.
@@ -57,7 +65,6 @@
                     ? element.transferControlToOffscreen() : element;
     const context = drawn.getContext('2d');
     let place = '', colour = '', shown = false, blinks = false, start = 0, on = false, timer = 0;
-    const log = [];  // the last changes' times, states and restarts, for the page's tests
     function paint(visible, restart) {
       on = visible;
       if (visible) {
@@ -66,8 +73,7 @@
       } else {
         context.clearRect(0, 0, 1, 1);
       }
-      log.push([performance.now(), visible, restart === true]);
-      if (log.length > 32) log.shift();
+      mark('korvane-cursor', {shown: visible, restart: restart === true});
     }
     // One timer for each toggle, set for the phase's next boundary: late timers do not add up.
     // The boundary counts as reached a little early, as a timer can fire by the coarse
@@ -111,7 +117,7 @@
       if (!blinks && !on) paint(true);
       schedule();
     }
-    return {show: show, log: log};
+    return {show: show};
   }
 
   // The canvas is drawn in its real device pixels; the host letterboxes the picture in it.
