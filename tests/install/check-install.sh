@@ -6,12 +6,17 @@
 set -euo pipefail
 mode=$1 build=$(cd "$2" && pwd) id=$3
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
+# The tmux server of the terminal runs has its socket in the scratch folder, which no other
+# run shares; whatever a failure leaves, the server and its panes' processes end with the script.
+# shellcheck source=../hosts/terminal/harness.sh
+. "$(dirname "$0")/../hosts/terminal/harness.sh"
+harness_in "$scratch"
+trap 'stop_server; rm -rf "$scratch"' EXIT
 step() { echo "-- $*"; }
 
 icon_sizes=(16 32 48 128 256)
@@ -55,50 +60,24 @@ bindir_of_build() {
 moduledir_of_build() { sed -n 's/^KORVANE_INSTALL_MODULEDIR:[A-Z]*=//p' "$build/CMakeCache.txt"; }
 
 # The installed program in a terminal (a detached tmux session): it opens the terminal host's
-# module from its installed place, shows the title and takes a key. The server's socket is in
-# the scratch folder, which no other run shares and which goes at the end.
+# module from its installed place, shows the title and takes a key.
 check_terminal_run() {
-  local bin=$1 server
+  local bin=$1
   if ! command -v tmux >/dev/null; then
     fail "tmux is not installed"
     return
   fi
-  tm() { TMUX_TMPDIR="$scratch" tmux -L terminal "$@"; }
   printf '%s\n' "\"$bin\" --display terminal 2>\"$scratch/terminal.err\"" "exec sleep 60" >"$scratch/terminal.sh"
   tm -f /dev/null new-session -d -s t -x 100 -y 40 "bash --noprofile --norc $scratch/terminal.sh"
-  server=$(tm display -p '#{pid} #{pane_pid}' 2>/dev/null || true)
-  # Up to 30 s: far beyond any wait on a loaded machine.
-  pane_shows() {
-    local end=$((SECONDS + 30))
-    until grep -Fq "$1" <<<"$(tm capture-pane -p -t t)"; do
-      [ "$SECONDS" -lt "$end" ] || return 1
-      sleep 0.05
-    done
-  }
-  if ! pane_shows "Press any key to continue"; then
-    fail "the installed program shows no title in a terminal: $(cat "$scratch/terminal.err"); the pane: $(tm capture-pane -p -t t)"
+  if ! within_deadline pane_has t "Press any key to continue"; then
+    fail "the installed program shows no title in a terminal: $(cat "$scratch/terminal.err"); the pane: $(pane t)"
   else
     tm send-keys -t t Space
-    pane_shows "Select Video Type" || fail "the installed program in a terminal does not take keys; the pane: $(tm capture-pane -p -t t)"
+    within_deadline pane_has t "Select Video Type" ||
+      fail "the installed program in a terminal does not take keys; the pane: $(pane t)"
   fi
   # The hangup ends the program and the shell's sleep with the server.
-  local pids="$server $(pgrep -P "${server#* }" || true)"
-  tm kill-server 2>/dev/null || true
-  for _ in $(seq 200); do
-    # shellcheck disable=SC2086
-    live $pids || break
-    sleep 0.05
-  done
-  # shellcheck disable=SC2086
-  kill -KILL $pids 2>/dev/null || true
-}
-# One of the processes has not ended (a zombie has: only its reaper is left to act).
-live() {
-  local pid
-  for pid in "$@"; do
-    [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$pid/stat" 2>/dev/null)" = Z ] || [ ! -e "/proc/$pid" ] || return 0
-  done
-  return 1
+  stop_server
 }
 
 check_icons() {

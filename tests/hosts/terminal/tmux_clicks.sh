@@ -13,82 +13,17 @@ planner=$2
 columns=$3
 rows=$4
 answer=$5
-work=$(mktemp -d)
-# The server's socket lives in the test's own folder: no other run can reach it, and it goes
-# with the folder (tmux leaves its socket behind when killed).
-export TMUX_TMPDIR=$work
-tm() { tmux -L t "$@"; }
-descendants() {
-    local pid
-    for pid in $(pgrep -P "$1" || true); do
-        echo "$pid"
-        descendants "$pid"
-    done
-}
-# One of the processes has not ended (a zombie has: only its reaper is left to act).
-running() {
-    local pid
-    for pid in "$@"; do
-        [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$pid/stat" 2>/dev/null)" = Z ] || [ ! -e "/proc/$pid" ] || return 0
-    done
-    return 1
-}
-# The server and every process its panes started are gone, whatever state a failure left.
-cleanup() {
-    local server pids
-    server=$(tm display -p '#{pid}' 2>/dev/null || true)
-    if [ -n "$server" ]; then
-        pids="$server $(descendants "$server")"
-        tm kill-server 2>/dev/null || true
-        for _ in $(seq 200); do
-            # shellcheck disable=SC2086
-            running $pids || break
-            sleep 0.05
-        done
-        # shellcheck disable=SC2086
-        kill -KILL $pids 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    for s in a b; do
-        echo "--- pane $s:" >&2
-        tm capture-pane -p -t $s >&2 || true
-    done
-    exit 1
-}
-# Polls until the command succeeds. The deadline is far beyond any wait on a loaded machine:
-# reaching it means the condition never came.
-wait_until() {  # what-is-waited-for command...
-    local what=$1 end=$((SECONDS + 30))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || fail "waited 30 s for $what"
-        sleep 0.05
-    done
-}
+# shellcheck source=harness.sh
+. "$(dirname "$0")/harness.sh"
+harness_start
 
 for s in a b; do
-    cat >"$work/run-$s.sh" <<SCRIPT
-stty -g >"$work/before-$s"
-"$korvane" --display terminal 2>"$work/stderr-$s"
-echo \$? >"$work/status-$s.tmp"
-stty -g >"$work/after-$s"
-mv "$work/status-$s.tmp" "$work/status-$s"
-exec sleep 600
-SCRIPT
+    write_run_script "$work/run-$s.sh" "-$s" "\"$korvane\" --display terminal"
     tm -f /dev/null new-session -d -s $s -x "$columns" -y "$rows" -e COLORTERM=truecolor \
         -e KORVANE_TERMINAL_GRAPHICS= "bash --noprofile --norc $work/run-$s.sh"
 done
 
-pane() { tm capture-pane -p -t "$1"; }
-pane_colours() { tm capture-pane -p -e -t "$1"; }
-# Checks read a screen taken whole, never a pipe from tmux: a reader that stops at its first
-# match would kill the writer with SIGPIPE, and pipefail make a failure of a match.
-shows() { grep -Fq -- "$2" <<<"$(pane "$1")"; }
-wait_for() { wait_until "\"$2\" in pane $1" shows "$1" "$2"; }
+wait_for() { wait_until "\"$2\" in pane $1" pane_has "$1" "$2"; }
 # A press of the left button on a terminal cell (1-based), as xterm reports it, and its release.
 press() {
     local bytes
@@ -117,46 +52,15 @@ press_text() {
     press a $((${at% *} + ${2:-0})) "${at#* }"
 }
 # Waits until both panes show the same screen, other than the one before the press.
+both_show_a_new_screen() {
+    local one
+    one=$(pane_colours a)
+    [ "$one" != "$1" ] && [ "$one" = "$(pane_colours b)" ]
+}
 same_screens() {
-    local before=$1 what=$2 end=$((SECONDS + 30)) one
-    for (( ; ; )); do
-        one=$(pane_colours a)
-        if [ "$one" != "$before" ] && [ "$one" = "$(pane_colours b)" ]; then return 0; fi
-        [ "$SECONDS" -lt "$end" ] || break
-        sleep 0.05
-    done
+    within_deadline both_show_a_new_screen "$1" && return 0
     diff <(pane_colours a) <(pane_colours b) | head -20 >&2 || true
-    fail "after $what the panes differ (waited 30 s for the same screen in both)"
-}
-# The pane cell whose middle shows the middle of board cell N: the picture is the largest 4:3
-# area of cells twice as tall as wide, centred (tmux gives no pixel size).
-board_cell() {
-    awk -v cell="$1" -v C="$columns" -v R="$rows" 'function round(v) { return int(v + 0.5) }
-    BEGIN {
-        r = int(C * 0.5 * 3 / 4); if (r > R) r = R; c = round(r * 4 / 1.5)
-        if (c > C) { c = C; r = round(C * 0.375) }
-        left = int((C - c) / 2); top = int((R - r) / 2)
-        bx = cell % 10; by = int(cell / 10)
-        x0 = 15 + 20 * bx; y0 = 15 + 16 * by; best = -1
-        for (i = 0; i < c; i++) {
-            px = int((2 * i + 1) * 320 / (2 * c)); if (px < x0 || px > x0 + 19) continue
-            for (j = 0; j < r; j++) {
-                py = int((2 * j + 1) * 200 / (2 * r)); if (py < y0 || py > y0 + 15) continue
-                d = (px - x0 - 10) ^ 2 + (py - y0 - 8) ^ 2
-                if (best < 0 || d < best) { best = d; at = (left + i + 1) " " (top + j + 1) }
-            }
-        }
-        print at
-    }'
-}
-arrows() {
-    local from=$1 to=$2 keys=()
-    local c=$((from % 10)) r=$((from / 10))
-    while [ $c -lt $((to % 10)) ]; do keys+=(Right); c=$((c + 1)); done
-    while [ $c -gt $((to % 10)) ]; do keys+=(Left); c=$((c - 1)); done
-    while [ $r -lt $((to / 10)) ]; do keys+=(Down); r=$((r + 1)); done
-    while [ $r -gt $((to / 10)) ]; do keys+=(Up); r=$((r - 1)); done
-    echo "${keys[@]}" Enter
+    fail "after $2 the panes differ (waited 30 s for the same screen in both)"
 }
 # Keys typed a few at a time: the PC's buffer holds 15 and a walk is up to 18 arrows and Enter.
 # Each group but the last is arrows only, which move the cursor box: the next group waits
@@ -173,13 +77,7 @@ type_keys() {
         wait_until "the cursor box to move for ${group[*]} in pane $s" eval '[ "$(pane_colours "$s")" != "$before" ]'
     done
 }
-check_restored() {
-    local s=$1
-    cmp -s "$work/before-$s" "$work/after-$s" || fail "pane $s: terminal settings differ"
-    [ "$(tm display -p -t "$s" '#{alternate_on}')" = 0 ] || fail "pane $s: still on the alternate screen"
-    [ "$(tm display -p -t "$s" '#{cursor_flag}')" = 1 ] || fail "pane $s: the cursor stays hidden"
-    [ "$(tm display -p -t "$s" '#{mouse_any_flag}#{mouse_sgr_flag}')" = 00 ] || fail "pane $s: mouse reporting stays on"
-}
+check_restored() { check_given_back "$1" "pane $1: " "$work/before-$1" "$work/after-$1"; }
 ended() { [ -f "$work/status-$1" ]; }
 wait_exit() { wait_until "korvane to end in pane $1" ended "$1"; }
 
@@ -246,7 +144,7 @@ while read -r kind value rest; do
         ;;
     cell)
         turn=$((turn + 1))
-        at=$(board_cell "$value")
+        at=$(board_cell "$value" "$columns" "$rows")
         [ -n "$at" ] || fail "no pane cell shows board cell $value"
         # shellcheck disable=SC2046
         step "cell $value in turn $turn" eval 'press a $at; type_keys b $(arrows $cursor $value)'

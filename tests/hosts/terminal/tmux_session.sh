@@ -5,82 +5,15 @@
 set -euo pipefail
 korvane=$1
 scenario=$2
-work=$(mktemp -d)
-# The server's socket lives in the test's own folder: no other run can reach it, and it goes
-# with the folder (tmux leaves its socket behind when killed).
-export TMUX_TMPDIR=$work
-tm() { tmux -L t "$@"; }
-# Every process the pane started, whatever state a failure left it in (a stopped game too).
-descendants() {
-    local pid
-    for pid in $(pgrep -P "$1" || true); do
-        echo "$pid"
-        descendants "$pid"
-    done
-}
-# One of the processes has not ended (a zombie has: only its reaper is left to act).
-running() {
-    local pid
-    for pid in "$@"; do
-        [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$pid/stat" 2>/dev/null)" = Z ] || [ ! -e "/proc/$pid" ] || return 0
-    done
-    return 1
-}
-cleanup() {
-    local server pids=""
-    server=$(tm display -p '#{pid}' 2>/dev/null || true)
-    if [ -n "$server" ]; then
-        pids="$server $(descendants "$server")"
-        tm kill-server 2>/dev/null || true
-        # The hangup ends them all; a stopped one is woken to take it.
-        # shellcheck disable=SC2086
-        kill -CONT $pids 2>/dev/null || true
-        for _ in $(seq 200); do
-            # shellcheck disable=SC2086
-            running $pids || break
-            sleep 0.05
-        done
-        # shellcheck disable=SC2086
-        kill -KILL $pids 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- pane:" >&2
-    tm capture-pane -p -t t >&2 || true
-    exit 1
-}
-# Polls until the command succeeds. The deadline is far beyond any wait on a loaded machine:
-# reaching it means the condition never came.
-wait_until() {  # what-is-waited-for command...
-    local what=$1 end=$((SECONDS + 30))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || fail "waited 30 s for $what"
-        sleep 0.05
-    done
-}
-
+# shellcheck source=harness.sh
+. "$(dirname "$0")/harness.sh"
+harness_start
 # The shell's side: the settings before and after, and the exit status.
 # tmux sets TERM for the pane itself: a scenario's own is set inside it.
 term_line=""
 case "$scenario" in vt100 | linux) term_line="export TERM=$scenario" ;; esac
-cat >"$work/run.sh" <<SCRIPT
-$term_line
-stty -g >"$work/before"
-"$korvane" --display terminal ${5:-} 2>"$work/stderr"
-echo \$? >"$work/status.tmp"
-stty -g >"$work/after"
-mv "$work/status.tmp" "$work/status"
-exec sleep 600
-SCRIPT
+write_run_script "$work/run.sh" "" "\"$korvane\" --display terminal ${5:-}" "$term_line"
 
-pane() { tm capture-pane -p -t t; }
-pane_colours() { tm capture-pane -p -e -t t; }
-# Checks read a screen taken whole, never a pipe from tmux: a reader that stops at its first
-# match would kill the writer with SIGPIPE, and pipefail make a failure of a match.
 # The plain pane text matches the extended regular expression.
 shows() { grep -Eq -- "$1" <<<"$(pane)"; }
 wait_for() { wait_until "\"$1\" on the screen" shows "$1"; }
@@ -99,12 +32,7 @@ stays_for() {  # milliseconds what-would-be-wrong command...
         sleep 0.05
     done
 }
-check_restored() {
-    cmp -s "$work/before" "$work/after" || fail "terminal settings differ: $(cat "$work/before") / $(cat "$work/after")"
-    [ "$(tm display -p -t t '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
-    [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "the cursor stays hidden"
-    [ "$(tm display -p -t t '#{mouse_any_flag}#{mouse_sgr_flag}')" = 00 ] || fail "mouse reporting stays on"
-}
+check_restored() { check_given_back t "" "$work/before" "$work/after"; }
 columns=${3:-100}
 rows=${4:-40}
 [ "$scenario" = size80x24 ] && columns=80 rows=24
@@ -133,23 +61,10 @@ on_board() { grep -Fq '"Q"uit' <<<"$(pane)" || fail "the board is gone: $1"; }
 coloured_row() { grep -F -m1 -- "$1" <<<"$(pane_colours)" || true; }
 
 # From the first colour prompt: colours 9 and 12, two players, the board.
-colours_to_board() {
-    tm send-keys -t t 9 Enter
-    wait_for "SELECT PLAYER 2 COLOR"
-    tm send-keys -t t 1 2 Enter
-    wait_for "2\\. TWO"
-    tm send-keys -t t 2
-    wait_for "\"Q\"uit"
-}
+colours_to_board() { colours_to_board_in t 2; }
 
 # From the title to the first colour prompt, with video type 1 or 2.
-to_colours() {
-    wait_for "Press any key to continue"
-    tm send-keys -t t Space
-    wait_for "Select Video Type"
-    tm send-keys -t t "$1"
-    wait_for "SELECT PLAYER 1 COLOR"
-}
+to_colours() { to_first_colour t "$1"; }
 
 to_board() {
     to_colours 2
