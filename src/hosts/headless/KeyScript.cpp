@@ -151,47 +151,6 @@ std::string shownBytes(std::string_view bytes, std::size_t limit) {
 
 namespace {
 
-struct NamedKey {
-    std::string_view name;
-    KeyValue key;
-};
-
-constexpr std::array namedKeys{
-    NamedKey{"Enter", KeyValue::character(key::Enter)},
-    NamedKey{"Esc", KeyValue::character(key::Esc)},
-    NamedKey{"Backspace", KeyValue::character(key::Backspace)},
-    NamedKey{"Tab", KeyValue::character(key::Tab)},
-    NamedKey{"Space", KeyValue::character(' ')},
-    NamedKey{"Up", KeyValue::extended(scan::Up)},
-    NamedKey{"Down", KeyValue::extended(scan::Down)},
-    NamedKey{"Left", KeyValue::extended(scan::Left)},
-    NamedKey{"Right", KeyValue::extended(scan::Right)},
-    NamedKey{"Home", KeyValue::extended(scan::Home)},
-    NamedKey{"End", KeyValue::extended(scan::End)},
-    NamedKey{"PgUp", KeyValue::extended(scan::PgUp)},
-    NamedKey{"PgDn", KeyValue::extended(scan::PgDn)},
-    NamedKey{"Ins", KeyValue::extended(scan::Ins)},
-    NamedKey{"Del", KeyValue::extended(scan::Del)},
-    NamedKey{"Ctrl+C", KeyValue::character(key::CtrlC)},
-    NamedKey{"Ctrl+Break", KeyValue::extended(scan::Break)},
-};
-
-std::optional<KeyValue> keyNamed(std::string_view word) {
-    for (const NamedKey& named : namedKeys) {
-        if (named.name == word) return named.key;
-    }
-    if (word.size() >= 2 && word.size() <= 3 && word[0] == 'F') {
-        int n = 0;
-        const auto result = std::from_chars(word.data() + 1, word.data() + word.size(), n);
-        if (result.ec == std::errc{} && result.ptr == word.data() + word.size() && n >= 1 && n <= 10 &&
-            word[1] != '0') {
-            return KeyValue::extended(static_cast<std::uint8_t>(scan::F1 + n - 1));
-        }
-    }
-    if (word.size() == 1) return KeyValue::character(word[0]);
-    return std::nullopt;
-}
-
 // Where a click may fall: the largest frame a host shows, the text mode's 640 x 400.
 constexpr int ClickWidth = 640, ClickHeight = 400;
 
@@ -322,7 +281,8 @@ class Parser {
 
     KeyValue keyOfWord(Position start) {
         if (wordLength_ == word_.size()) {
-            if (auto key = keyNamed(word_)) return *key;
+            if (auto key = keynames::keyNamed(word_)) return *key;
+            if (word_.size() == 1) return KeyValue::character(word_[0]);
         }
         fail(start, "unknown key " + shownWord());
     }

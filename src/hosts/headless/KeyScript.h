@@ -13,9 +13,11 @@
 // small multiple of its size; one longer than MaxScriptBytes is refused.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -64,13 +66,73 @@ struct ScriptStep {
     std::string_view file;  // Shot
 };
 
-struct KeyScriptError : std::runtime_error {
-    // line 0: the error is the script's as a whole, not a place in it.
-    KeyScriptError(std::uint64_t atLine, std::uint64_t atColumn, const std::string& what)
+// A fault at a 1-based line and column of a text the program reads; line 0: the text's as a
+// whole, not a place in it.
+struct TextError : std::runtime_error {
+    TextError(std::uint64_t atLine, std::uint64_t atColumn, const std::string& what)
         : std::runtime_error(what), line(atLine), column(atColumn) {}
     std::uint64_t line;
     std::uint64_t column;
 };
+
+struct KeyScriptError : TextError {
+    using TextError::TextError;
+};
+
+// The keys the script names. A recording writes its keys by the same names, so the table is
+// here, whole, for both to read. A namespace of its own keeps argument lookup from bringing
+// these into calls of other functions of the same names.
+namespace keynames {
+
+struct NamedKey {
+    std::string_view name;
+    KeyValue key;
+};
+inline constexpr std::array NamedKeys{
+    NamedKey{"Enter", KeyValue::character(key::Enter)},
+    NamedKey{"Esc", KeyValue::character(key::Esc)},
+    NamedKey{"Backspace", KeyValue::character(key::Backspace)},
+    NamedKey{"Tab", KeyValue::character(key::Tab)},
+    NamedKey{"Space", KeyValue::character(' ')},
+    NamedKey{"Up", KeyValue::extended(scan::Up)},
+    NamedKey{"Down", KeyValue::extended(scan::Down)},
+    NamedKey{"Left", KeyValue::extended(scan::Left)},
+    NamedKey{"Right", KeyValue::extended(scan::Right)},
+    NamedKey{"Home", KeyValue::extended(scan::Home)},
+    NamedKey{"End", KeyValue::extended(scan::End)},
+    NamedKey{"PgUp", KeyValue::extended(scan::PgUp)},
+    NamedKey{"PgDn", KeyValue::extended(scan::PgDn)},
+    NamedKey{"Ins", KeyValue::extended(scan::Ins)},
+    NamedKey{"Del", KeyValue::extended(scan::Del)},
+    NamedKey{"Ctrl+C", KeyValue::character(key::CtrlC)},
+    NamedKey{"Ctrl+Break", KeyValue::extended(scan::Break)},
+    NamedKey{"F1", KeyValue::extended(scan::F1)},
+    NamedKey{"F2", KeyValue::extended(scan::F1 + 1)},
+    NamedKey{"F3", KeyValue::extended(scan::F1 + 2)},
+    NamedKey{"F4", KeyValue::extended(scan::F1 + 3)},
+    NamedKey{"F5", KeyValue::extended(scan::F1 + 4)},
+    NamedKey{"F6", KeyValue::extended(scan::F1 + 5)},
+    NamedKey{"F7", KeyValue::extended(scan::F1 + 6)},
+    NamedKey{"F8", KeyValue::extended(scan::F1 + 7)},
+    NamedKey{"F9", KeyValue::extended(scan::F1 + 8)},
+    NamedKey{"F10", KeyValue::extended(scan::F1 + 9)},
+};
+
+// The key of a name ("Enter", "F10"), or nullopt; a single character is no name.
+constexpr std::optional<KeyValue> keyNamed(std::string_view name) {
+    for (const NamedKey& named : NamedKeys)
+        if (named.name == name) return named.key;
+    return std::nullopt;
+}
+
+// The name of a key, or nullopt for a key without one.
+constexpr std::optional<std::string_view> keyName(KeyValue key) {
+    for (const NamedKey& named : NamedKeys)
+        if (named.key == key) return named.name;
+    return std::nullopt;
+}
+
+}  // namespace keynames
 
 class KeyScript {
   public:

@@ -13,54 +13,6 @@ namespace korvane::recording {
 
 namespace {
 
-struct NamedKey {
-    std::string_view name;
-    KeyValue key;
-};
-
-// The key script's names, so that a recording's keys read as a script's do.
-constexpr std::array namedKeys{
-    NamedKey{"Enter", KeyValue::character(key::Enter)},
-    NamedKey{"Esc", KeyValue::character(key::Esc)},
-    NamedKey{"Backspace", KeyValue::character(key::Backspace)},
-    NamedKey{"Tab", KeyValue::character(key::Tab)},
-    NamedKey{"Space", KeyValue::character(' ')},
-    NamedKey{"Up", KeyValue::extended(scan::Up)},
-    NamedKey{"Down", KeyValue::extended(scan::Down)},
-    NamedKey{"Left", KeyValue::extended(scan::Left)},
-    NamedKey{"Right", KeyValue::extended(scan::Right)},
-    NamedKey{"Home", KeyValue::extended(scan::Home)},
-    NamedKey{"End", KeyValue::extended(scan::End)},
-    NamedKey{"PgUp", KeyValue::extended(scan::PgUp)},
-    NamedKey{"PgDn", KeyValue::extended(scan::PgDn)},
-    NamedKey{"Ins", KeyValue::extended(scan::Ins)},
-    NamedKey{"Del", KeyValue::extended(scan::Del)},
-    NamedKey{"Ctrl+C", KeyValue::character(key::CtrlC)},
-    NamedKey{"Ctrl+Break", KeyValue::extended(scan::Break)},
-    NamedKey{"F1", KeyValue::extended(scan::F1)},
-    NamedKey{"F2", KeyValue::extended(scan::F1 + 1)},
-    NamedKey{"F3", KeyValue::extended(scan::F1 + 2)},
-    NamedKey{"F4", KeyValue::extended(scan::F1 + 3)},
-    NamedKey{"F5", KeyValue::extended(scan::F1 + 4)},
-    NamedKey{"F6", KeyValue::extended(scan::F1 + 5)},
-    NamedKey{"F7", KeyValue::extended(scan::F1 + 6)},
-    NamedKey{"F8", KeyValue::extended(scan::F1 + 7)},
-    NamedKey{"F9", KeyValue::extended(scan::F1 + 8)},
-    NamedKey{"F10", KeyValue::extended(scan::F1 + 9)},
-};
-
-std::optional<std::string_view> nameOf(KeyValue key) {
-    for (const NamedKey& named : namedKeys)
-        if (named.key == key) return named.name;
-    return std::nullopt;
-}
-
-std::optional<KeyValue> keyNamed(std::string_view word) {
-    for (const NamedKey& named : namedKeys)
-        if (named.name == word) return named.key;
-    return std::nullopt;
-}
-
 bool quotable(KeyValue key) { return !key.isExtended() && key.first() >= 0x20 && key.first() < 0x7F; }
 
 constexpr char hexDigits[] = "0123456789abcdef";
@@ -127,7 +79,7 @@ std::uint32_t checksumOf(std::uint32_t sum, std::string_view bytes) {
 }
 
 std::string keyText(KeyValue key) {
-    if (auto name = nameOf(key)) return std::string(*name);
+    if (auto name = keynames::keyName(key)) return std::string(*name);
     if (key.isExtended()) return "scan " + std::to_string(key.scanCode());
     std::string text = "\"";
     appendQuoted(text, key.first());
@@ -492,7 +444,7 @@ class Reader {
             if (t.text[0] == '"') {
                 quotedKeys(t, keys);
                 if (t.text.size() == 2) fail(t, "an empty quoted text");
-            } else if (auto key = keyNamed(t.text)) {
+            } else if (auto key = keynames::keyNamed(t.text)) {
                 keys.push_back(*key);
             } else if (t.text == "scan") {
                 keys.push_back(KeyValue::extended(
@@ -804,11 +756,11 @@ KeyScriptText toKeyScript(const Recording& recording) {
         }
         std::string keys;
         for (KeyValue key : h.keys) {
-            const bool named = nameOf(key).has_value();
+            const bool named = keynames::keyName(key).has_value();
             if (!named && !quotable(key))
                 return whyNot(call.line, "the key " + keyText(key) + " has no name in a key script");
             if (!keys.empty()) keys += ' ';
-            keys += named                 ? std::string(*nameOf(key))
+            keys += named                 ? std::string(*keynames::keyName(key))
                     : key.first() == '"'  ? "\"\\\"\""
                     : key.first() == '\\' ? "\"\\\\\""
                                           : std::string("\"") + key.first() + '"';

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/headless/KeyScript.h"
 #include "platform/Host.h"
 #include "platform/KeyQueue.h"
 #include "platform/KeyValue.h"
@@ -65,12 +66,8 @@ struct Handover {
     bool empty() const { return keys.empty() && presses.empty() && drops == 0 && end == End::None; }
 };
 
-struct RecordingError : std::runtime_error {
-    // line 0: the error is the file's as a whole, not a place in it.
-    RecordingError(std::uint64_t atLine, std::uint64_t atColumn, const std::string& what)
-        : std::runtime_error(what), line(atLine), column(atColumn) {}
-    std::uint64_t line;
-    std::uint64_t column;
+struct RecordingError : TextError {
+    using TextError::TextError;
 };
 
 // A recording as read: steps of calls, each with the line it came from.

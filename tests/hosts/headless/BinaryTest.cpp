@@ -14,6 +14,7 @@
 
 #include "hosts/common/PngFile.h"
 #include "support/HeadlessRun.h"
+#include "support/RunBinary.h"
 #include "support/Scratch.h"
 
 namespace korvane::testing {
@@ -21,54 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Outcome = BinaryOutcome;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs the binary in the folder with stdin from /dev/null. With `environment`, the child
-// gets only those variables.
 Outcome runKorvane(const Scratch& dir, const std::vector<std::string>& arguments,
                    const std::vector<std::string>* environment = nullptr) {
-    const fs::path out = dir / ".stdout", err = dir / ".stderr";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
-        std::FILE* in = std::freopen("/dev/null", "r", stdin);
-        std::FILE* o = std::freopen(out.c_str(), "w", stdout);
-        std::FILE* e = std::freopen(err.c_str(), "w", stderr);
-        if (!in || !o || !e) ::_exit(121);
-        std::vector<char*> argv{const_cast<char*>(KORVANE_BINARY)};
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (environment) {
-            std::vector<char*> envp;
-            for (const std::string& v : *environment)
-                envp.push_back(const_cast<char*>(v.c_str()));
-            envp.push_back(nullptr);
-            ::execve(KORVANE_BINARY, argv.data(), envp.data());
-        } else {
-            ::execv(KORVANE_BINARY, argv.data());
-        }
-        ::_exit(122);
-    }
-    Outcome outcome;
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return outcome;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = readFile(out);
-    outcome.err = readFile(err);
-    fs::remove(out);
-    fs::remove(err);
-    return outcome;
+    return runBinary(KORVANE_BINARY, dir.path(), arguments, environment);
 }
 
 Outcome runScript(const Scratch& dir, const std::string& script, std::vector<std::string> more = {}) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "RecordingFixtures.h"
+#include "support/RunBinary.h"
 #include "support/Scratch.h"
 
 namespace korvane::testing {
@@ -18,42 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Outcome = BinaryOutcome;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs the binary in the folder, stdin from /dev/null, its output kept outside the folder.
 Outcome runKorvane(const Scratch& dir, const std::vector<std::string>& arguments) {
-    Scratch outputs;
-    const fs::path out = outputs / "stdout", err = outputs / "stderr";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
-        if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(out.c_str(), "w", stdout) ||
-            !std::freopen(err.c_str(), "w", stderr))
-            ::_exit(121);
-        std::vector<char*> argv{const_cast<char*>(KORVANE_BINARY)};
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(KORVANE_BINARY, argv.data());
-        ::_exit(122);
-    }
-    Outcome outcome;
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return outcome;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = readFile(out);
-    outcome.err = readFile(err);
-    return outcome;
+    return runBinary(KORVANE_BINARY, dir.path(), arguments);
 }
 
 bool oneLine(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
