@@ -1074,6 +1074,126 @@ class SameScreensByClicks(PageTestCase):
             self.assert_same_screen(headless_shot(tokens[:end], name), name)
 
 
+class Recordings(PageTestCase):
+    """The page records every run: a saved recording replays headless to the page's screen, and
+    a shared link replays in a fresh page to the same screen, where the player plays on."""
+
+    # Three moves of the player's, each answered by the computer on the page's virtual clock.
+    COMPUTER_REPLIES = CLICKS_VGA_ONE + ["click 145 87", "click 105 87", "click 25 23"]
+    LONGEST_LINK = 4000
+
+    def downloads(self):
+        folder = os.path.join(self.driver.folder, "downloads-" + self._testMethodName)
+        os.mkdir(folder)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+        return folder
+
+    def save_recording(self, folder):
+        """Presses "Save recording" and returns the finished download's path."""
+        self.driver.find_element(By.ID, "save-recording").click()
+        # Chromium writes a download under another name and renames it when it is complete.
+        files = wait_until(lambda: sorted(os.listdir(folder)),
+                           lambda files: files and all(n.endswith(".rec") for n in files),
+                           f"a finished recording in {folder}")
+        self.assertEqual(len(files), 1, files)
+        self.assertRegex(files[0], r"^korvane-\d{8}-\d{6}\.rec$")
+        return os.path.join(folder, files[0])
+
+    def replay_headless(self, path, name):
+        """The headless replay's last screen, of a recording that ends where the player is waited for."""
+        shot = os.path.join(OUTPUT, name + ".replayed.png")
+        run = subprocess.run([KORVANE, "--display", "headless", "--replay", path, "--screenshot", shot],
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 3, f"headless replay of {path}: {run.stderr}")
+        self.assertIn("used up", run.stderr)
+        return shot
+
+    def share(self):
+        """Presses "Share this game" and returns the link the page shows."""
+        self.driver.execute_script("Module.shareLink = null")
+        self.driver.find_element(By.ID, "share").click()
+        link = wait_script(self.driver, "return Module.shareLink", lambda v: v, "the shared link")
+        shown = self.driver.find_element(By.ID, "share-link")
+        self.assertTrue(shown.is_displayed(), "the link is not shown")
+        self.assertEqual(shown.get_attribute("value"), link)
+        return link
+
+    def recording_in(self, link):
+        prefix = "#replay="
+        self.assertIn(prefix, link)
+        code = link.split(prefix, 1)[1]
+        data = base64.urlsafe_b64decode(code + "=" * (-len(code) % 4))
+        return zlib.decompress(data, -15).decode()
+
+    def test_saved_recording_replays_headless_to_the_page_screen(self):
+        folder = self.downloads()
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, self.COMPUTER_REPLIES)
+        picture = page_picture(self.driver)
+        path = self.save_recording(folder)
+        self.assert_same_screen(self.replay_headless(path, "saved"), "saved", picture)
+        # Saved again later, the recording has grown by what came since, and still replays.
+        type_tokens(self.driver, ["Down"])
+        os.remove(path)
+        self.assert_same_screen(self.replay_headless(self.save_recording(folder), "saved-later"), "saved-later")
+
+    def test_recording_of_a_run_that_ended(self):
+        folder = self.downloads()
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, self.COMPUTER_REPLIES)
+        ActionChains(self.driver).send_keys("q").perform()
+        self.assertEqual(wait_ended(self.driver), "0")
+        path = self.save_recording(folder)
+        with open(path) as f:
+            self.assertRegex(f.read().splitlines()[-2], r'^w: "q"', "the run's last key is its last call")
+        # The headless replay ends where the run did, the recording used up by then.
+        run = subprocess.run([KORVANE, "--display", "headless", "--replay", path], capture_output=True, text=True)
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+
+    def test_shared_link_replays_in_a_fresh_page_and_the_player_plays_on(self):
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, self.COMPUTER_REPLIES)
+        link = self.share()
+        expected = headless_shot(self.COMPUTER_REPLIES, "shared")
+        self.driver.get("about:blank")
+        self.driver.get(link)
+        wait_script(self.driver, "return window.Module && Module.replaying === false && Module.waiting === 1",
+                    lambda done: done, "the replay's end at an idle point")
+        self.assert_same_screen(expected, "shared-replayed")
+        # The game is the player's: a key moves the cursor box as it would have in the first page.
+        type_tokens(self.driver, ["Down"])
+        self.assert_same_screen(headless_shot(self.COMPUTER_REPLIES + ["Down"], "shared-played-on"),
+                                "shared-played-on")
+
+    def test_damaged_link_is_said_and_nothing_starts(self):
+        for name, hash_part in [("not base64", "#replay=%%%"), ("not deflated", "#replay=AAAA"),
+                                ("not a recording", "#replay=" + base64.urlsafe_b64encode(
+                                    zlib.compress(b"hello\n")[2:-4]).decode().rstrip("="))]:
+            with self.subTest(name):
+                self.driver.get("about:blank")
+                self.driver.get(self.site.origin + "/" + hash_part)
+                text = wait_script(self.driver, "return document.getElementById('message').hidden ? null : "
+                                   "document.getElementById('message-text').textContent", lambda v: v,
+                                   "a message about the link")
+                self.assertIn("link", text)
+                self.assertEqual(page_state(self.driver), [0, 0, 0], "the game started")
+
+    def test_whole_one_player_game_saved_and_shared(self):
+        folder = self.downloads()
+        tokens, _ = one_player_game()
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, tokens)
+        picture = page_picture(self.driver)
+        path = self.save_recording(folder)
+        self.assert_same_screen(self.replay_headless(path, "whole-saved"), "whole-saved", picture)
+        link = self.share()
+        print(f"note: a whole one-player game: recording {os.path.getsize(path)} bytes, link {len(link)} characters",
+              file=sys.stderr)
+        self.assertLess(len(link), self.LONGEST_LINK)
+        with open(path) as f:
+            self.assertEqual(self.recording_in(link), f.read(), "the link holds the saved recording")
+
+
 class Offline(unittest.TestCase):
 
     def test_second_load_without_a_network(self):

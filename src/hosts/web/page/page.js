@@ -1,6 +1,6 @@
 // The page around the game: the canvas's size in device pixels, the blinking cursor, pointer
-// presses, the touch keys, the fullscreen and screenshot buttons, the end-of-program page and
-// the offline worker. The game itself is korvane.js with korvane.wasm; its host lives in
+// presses, the touch keys, the fullscreen, screenshot, recording and share buttons, the
+// replay of a shared game, the end-of-program page and the offline worker. The game itself is korvane.js with korvane.wasm; its host lives in
 // WebHost.cpp.
 'use strict';
 (function () {
@@ -149,10 +149,15 @@
     window.addEventListener('resize', measure);
   }
 
-  // A press of the primary button, pen or finger, in the canvas's device pixels.
+  // A press of the primary button, pen or finger, in the canvas's device pixels; during the
+  // replay of a shared game it pauses or resumes, as Space does.
   canvas.addEventListener('pointerdown', function (event) {
     if (!event.isPrimary || event.button !== 0 || !Module.host) return;
     event.preventDefault();
+    if (Module.replaying) {
+      window.dispatchEvent(new KeyboardEvent('keydown', {key: ' ', bubbles: true, cancelable: true}));
+      return;
+    }
     const box = canvas.getBoundingClientRect();
     Module._korvane_pointer(Module.host, (event.clientX - box.left) * canvas.width / box.width,
                             (event.clientY - box.top) * canvas.height / box.height);
@@ -196,17 +201,113 @@
     picture.width = image.width;
     picture.height = image.height;
     picture.getContext('2d').putImageData(image, 0, 0);
-    const t = new Date();
-    const name = 'korvane-' + t.getFullYear() + twoDigits(t.getMonth() + 1) + twoDigits(t.getDate()) + '-' +
-                 twoDigits(t.getHours()) + twoDigits(t.getMinutes()) + twoDigits(t.getSeconds()) + '.png';
-    picture.toBlob(function (blob) {
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(blob);
-      link.download = name;
-      link.click();
-      setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
-    }, 'image/png');
+    const name = fileName();
+    picture.toBlob(function (blob) { download(blob, name + '.png'); }, 'image/png');
   };
+  function download(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    link.click();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+  }
+  function fileName() {
+    const t = new Date();
+    return 'korvane-' + t.getFullYear() + twoDigits(t.getMonth() + 1) + twoDigits(t.getDate()) + '-' +
+           twoDigits(t.getHours()) + twoDigits(t.getMinutes()) + twoDigits(t.getSeconds());
+  }
+
+  // The recording of the run in progress, whole as if it ended now, or of the run that ended;
+  // empty while a shared game is replayed, which records nothing.
+  function recording() {
+    if (typeof Module._korvane_recording !== 'function') return '';
+    Module.recordingText = '';
+    Module._korvane_recording();
+    return Module.recordingText;
+  }
+  document.getElementById('save-recording').addEventListener('click', function (event) {
+    event.currentTarget.blur();
+    const text = recording();
+    if (text) download(new Blob([text], {type: 'text/plain'}), fileName() + '.rec');
+  });
+
+  // A shared game is its recording in the link: deflated where the browser can (else
+  // gzipped, which its first bytes say), in base64url after #replay=.
+  const replayPrefix = '#replay=';
+  const shareLink = document.getElementById('share-link');
+  function compressed(text) {
+    let format = 'deflate-raw';
+    try {
+      new CompressionStream(format);
+    } catch (e) {
+      format = 'gzip';
+    }
+    return new Response(new Blob([text]).stream().pipeThrough(new CompressionStream(format))).arrayBuffer();
+  }
+  function base64url(buffer) {
+    const bytes = new Uint8Array(buffer);
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+  document.getElementById('share').addEventListener('click', function (event) {
+    event.currentTarget.blur();
+    const text = recording();
+    if (!text || typeof CompressionStream !== 'function') return;
+    compressed(text).then(function (buffer) {
+      const link = location.href.split('#')[0] + replayPrefix + base64url(buffer);
+      shareLink.value = link;
+      shareLink.hidden = false;
+      Module.shareLink = link;
+      if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(link).catch(function () {});
+    });
+  });
+  // Focused, the link is selected whole for copying; it gives the keys back to the game at once.
+  shareLink.addEventListener('focus', function () { shareLink.select(); });
+  shareLink.addEventListener('keydown', function (event) { event.stopPropagation(); }, true);
+
+  // The link's recording, as text; longer than the program reads (4 MB), it is refused before
+  // it is all inflated.
+  const longestRecording = 4 << 20;
+  function linkedRecording() {
+    if (!location.hash.startsWith(replayPrefix)) return Promise.resolve(null);
+    return new Promise(function (resolve) {
+      const binary = atob(location.hash.slice(replayPrefix.length).replace(/-/g, '+').replace(/_/g, '/'));
+      const bytes = Uint8Array.from(binary, function (c) { return c.charCodeAt(0); });
+      const format = bytes[0] === 0x1f && bytes[1] === 0x8b ? 'gzip' : 'deflate-raw';
+      resolve(new Blob([bytes]).stream().pipeThrough(new DecompressionStream(format)).getReader());
+    }).then(function (reader) {
+      const parts = [];
+      let total = 0;
+      function more() {
+        return reader.read().then(function (part) {
+          if (part.done) return new TextDecoder().decode(concat(parts, total));
+          total += part.value.length;
+          if (total > longestRecording) {
+            reader.cancel();
+            throw new Error('too long');
+          }
+          parts.push(part.value);
+          return more();
+        });
+      }
+      return more();
+    });
+  }
+  function concat(parts, total) {
+    const all = new Uint8Array(total);
+    let at = 0;
+    for (const part of parts) {
+      all.set(part, at);
+      at += part.length;
+    }
+    return all;
+  }
+  // A link pasted into this page's address replays at once, as a link opened afresh does.
+  window.addEventListener('hashchange', function () {
+    if (location.hash.startsWith(replayPrefix)) location.reload();
+  });
 
   again.addEventListener('click', function () {
     message.hidden = true;
@@ -214,9 +315,15 @@
     if (Module.restart) Module.restart();
   });
 
-  const program = document.createElement('script');
-  program.src = 'korvane.js';
-  document.body.appendChild(program);
+  // The program starts once the link's game, if any, is read.
+  linkedRecording().then(function (text) {
+    if (text !== null) Module.replayText = text;
+    const program = document.createElement('script');
+    program.src = 'korvane.js';
+    document.body.appendChild(program);
+  }, function () {
+    say('The game in this link cannot be read: the link is cut short or damaged.', false);
+  });
 
   // After one visit the site works without a network; the worker waits for the game first.
   if ('serviceWorker' in navigator && window.isSecureContext) {
