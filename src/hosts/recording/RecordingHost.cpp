@@ -70,7 +70,8 @@ void RecordingHost::pass(KeyQueue& keys, Inner inner, Record record) {
     presses_.clear();
     if (innerKeys_.pressCount() != pressesSeen_) {
         const PointerPress last = innerKeys_.takePress().value_or(PointerPress{});
-        presses_.assign(std::min<std::uint64_t>(innerKeys_.pressCount() - pressesSeen_, 255), last);
+        presses_.assign(static_cast<std::size_t>(std::min<std::uint64_t>(innerKeys_.pressCount() - pressesSeen_, 255)),
+                        last);
         pressesSeen_ = innerKeys_.pressCount();
     }
     for (KeyValue key : keys_)
