@@ -5,10 +5,8 @@
 // and of the script with the keys those clicks stand for. Presses on the black bars beside
 // the picture, and during a message's pause, change nothing.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -19,6 +17,7 @@
 #include "XvfbSession.h"
 #include "hosts/common/PngFile.h"
 #include "support/Reversi.h"
+#include "support/Scratch.h"
 
 #ifndef KORVANE_BINARY
 #error "KORVANE_BINARY must name the korvane executable"
@@ -203,14 +202,10 @@ class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
         if (!missing_.empty()) GTEST_SKIP() << missing_ << " is not installed";
         if (GetParam().fullscreen && !xvfb::haveTool("openbox")) GTEST_SKIP() << "openbox is not installed";
         ASSERT_TRUE(server_ && server_->running()) << "Xvfb did not start";
-        char name[] = "/tmp/korvane-clicks-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder_ = name;
     }
     void TearDown() override {
         program_.kill();
         manager_.kill();
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
     }
 
     std::string display() const { return server_->display(); }
@@ -384,7 +379,8 @@ class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
 
     static inline std::string missing_;
     static inline std::unique_ptr<xvfb::Server> server_;
-    std::string folder_;
+    const testing::Scratch scratch_;
+    const std::string folder_ = scratch_.path().string();
     xvfb::Process program_, manager_;
     unsigned long window_ = 0;
     xvfb::Geometry geometry_;
