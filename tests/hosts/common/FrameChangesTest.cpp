@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "common/BusyFrames.h"
@@ -15,12 +16,13 @@ namespace korvane::testing {
 namespace {
 
 struct DifferenceCase {
+    const char* name;
     int size;
     std::vector<int> changed;  // the places that differ; none for equal rows
 };
 
 void PrintTo(const DifferenceCase& c, std::ostream* os) {
-    *os << "size " << c.size << ", " << c.changed.size() << " changed";
+    *os << c.name << ": size " << c.size << ", " << c.changed.size() << " changed";
 }
 
 class RowDifference : public ::testing::TestWithParam<DifferenceCase> {};
@@ -38,13 +40,17 @@ TEST_P(RowDifference, FindsTheFirstAndLastChangedPlace) {
     EXPECT_EQ(last, *std::max_element(c.changed.begin(), c.changed.end()) + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RowDifference,
-                         ::testing::Values(DifferenceCase{640, {}}, DifferenceCase{5, {}}, DifferenceCase{0, {}},
-                                           DifferenceCase{640, {0}}, DifferenceCase{640, {639}},
-                                           DifferenceCase{640, {7, 8}}, DifferenceCase{640, {100, 355}},
-                                           DifferenceCase{13, {12}}, DifferenceCase{13, {9, 10}},
-                                           DifferenceCase{13, {3, 12}}, DifferenceCase{5, {2}}, DifferenceCase{16, {8}},
-                                           DifferenceCase{17, {16}}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RowDifference,
+    ::testing::Values(DifferenceCase{"EqualWholeWords", 640, {}}, DifferenceCase{"EqualShorterThanAWord", 5, {}},
+                      DifferenceCase{"Empty", 0, {}}, DifferenceCase{"TheFirstPlace", 640, {0}},
+                      DifferenceCase{"TheLastPlace", 640, {639}}, DifferenceCase{"EitherSideOfAWordEdge", 640, {7, 8}},
+                      DifferenceCase{"FarApartInTwoWords", 640, {100, 355}},
+                      DifferenceCase{"TheTailsLastPlace", 13, {12}}, DifferenceCase{"InsideTheTail", 13, {9, 10}},
+                      DifferenceCase{"FromTheWordIntoTheTail", 13, {3, 12}},
+                      DifferenceCase{"InARowShorterThanAWord", 5, {2}},
+                      DifferenceCase{"TheSecondWordsFirstPlace", 16, {8}}, DifferenceCase{"ATailOfOne", 17, {16}}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // Each part of the cursor that a person sees: a change of any one must be shown.
 TEST(SameCursor, AChangeOfAnyVisiblePartIsAChange) {

@@ -1,11 +1,12 @@
 // Where F12 puts screenshots: the desktop's pictures folder, found as xdg-user-dirs says.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
 
+#include "support/Scratch.h"
 #include "window/PicturesFolder.h"
 
 namespace korvane::window {
@@ -32,13 +33,7 @@ TEST(PicturesDirFromUserDirs, ReadsTheTwoFormsTheFileHolds) {
 
 class PicturesFolderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/korvane-pictures-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        home_ = name;
-        env_["HOME"] = home_;
-    }
-    void TearDown() override { std::filesystem::remove_all(home_); }
+    void SetUp() override { env_["HOME"] = home_; }
     std::string folder() {
         return picturesFolder([this](const char* name) -> const char* {
             const auto it = env_.find(name);
@@ -49,7 +44,8 @@ class PicturesFolderTest : public ::testing::Test {
         std::filesystem::create_directories(home_ + "/.config");
         std::ofstream(home_ + "/.config/user-dirs.dirs") << text;
     }
-    std::string home_;
+    const korvane::testing::Scratch scratch_;
+    const std::string home_ = scratch_.path().string();
     std::map<std::string, std::string> env_;
 };
 

@@ -5,10 +5,8 @@
 // and of the script with the keys those clicks stand for. Presses on the black bars beside
 // the picture, and during a message's pause, change nothing.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -19,6 +17,7 @@
 #include "XvfbSession.h"
 #include "hosts/common/PngFile.h"
 #include "support/Reversi.h"
+#include "support/Scratch.h"
 
 #ifndef KORVANE_BINARY
 #error "KORVANE_BINARY must name the korvane executable"
@@ -36,29 +35,33 @@ struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// Where the window shows a frame, worked out here from the rules the README gives: the
-// largest centred 4:3 picture (sharp), or every pixel 5 x 6 display pixels or a multiple,
-// else square, centred (exact).
+// Where the window should show a frame, found from the README's rules by trying every size
+// rather than by the scaler's arithmetic, so that a fault there cannot hide here. Exact: the
+// largest whole multiple of 5 x 6 display pixels a pixel that fits, else the largest whole
+// square. Sharp (and an area too small for one display pixel a pixel): of the rectangles with
+// one side given and the other 4:3 of it to the nearest display pixel (a half up), the largest
+// that fits. Centred either way, an odd spare pixel going right or down.
 Rect pictureIn(bool exact, int frameWidth, int frameHeight, int areaWidth, int areaHeight) {
+    long width = 0, height = 0;
+    const auto fits = [&](long w, long h) { return w >= 1 && h >= 1 && w <= areaWidth && h <= areaHeight; };
+    const auto consider = [&](long w, long h) {
+        if (fits(w, h) && w * h > width * height) width = w, height = h;
+    };
     if (exact) {
-        int kx = 0, ky = 0;
-        if (const int m = std::min(areaWidth / (5 * frameWidth), areaHeight / (6 * frameHeight)); m >= 1) {
-            kx = 5 * m;
-            ky = 6 * m;
-        } else {
-            kx = ky = std::min(areaWidth / frameWidth, areaHeight / frameHeight);
-        }
-        if (kx >= 1)
-            return {(areaWidth - frameWidth * kx) / 2, (areaHeight - frameHeight * ky) / 2, frameWidth * kx,
-                    frameHeight * ky};
+        for (long m = 1; fits(5 * m * frameWidth, 6 * m * frameHeight); ++m)
+            consider(5 * m * frameWidth, 6 * m * frameHeight);
+        if (width == 0)
+            for (long k = 1; fits(k * frameWidth, k * frameHeight); ++k)
+                consider(k * frameWidth, k * frameHeight);
     }
-    int width = areaWidth, height = areaHeight;
-    if (width * 3 >= height * 4) {
-        width = (height * 4 + 1) / 3;
-    } else {
-        height = (width * 3 + 2) / 4;
+    if (width == 0) {
+        for (long h = 1; h <= areaHeight; ++h)
+            consider((8 * h + 3) / 6, h);  // 4h / 3, to the nearest
+        for (long w = 1; w <= areaWidth; ++w)
+            consider(w, (6 * w + 4) / 8);  // 3w / 4, to the nearest, a half up
     }
-    return {(areaWidth - width) / 2, (areaHeight - height) / 2, width, height};
+    const int x = static_cast<int>((areaWidth - width) / 2), y = static_cast<int>((areaHeight - height) / 2);
+    return {x, y, static_cast<int>(width), static_cast<int>(height)};
 }
 
 long ceilDiv(long n, long d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); }
@@ -199,14 +202,10 @@ class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
         if (!missing_.empty()) GTEST_SKIP() << missing_ << " is not installed";
         if (GetParam().fullscreen && !xvfb::haveTool("openbox")) GTEST_SKIP() << "openbox is not installed";
         ASSERT_TRUE(server_ && server_->running()) << "Xvfb did not start";
-        char name[] = "/tmp/korvane-clicks-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder_ = name;
     }
     void TearDown() override {
         program_.kill();
         manager_.kill();
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
     }
 
     std::string display() const { return server_->display(); }
@@ -380,7 +379,8 @@ class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
 
     static inline std::string missing_;
     static inline std::unique_ptr<xvfb::Server> server_;
-    std::string folder_;
+    const testing::Scratch scratch_;
+    const std::string folder_ = scratch_.path().string();
     xvfb::Process program_, manager_;
     unsigned long window_ = 0;
     xvfb::Geometry geometry_;

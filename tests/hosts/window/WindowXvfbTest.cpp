@@ -15,6 +15,7 @@
 
 #include "XvfbSession.h"
 #include "hosts/common/PngFile.h"
+#include "support/Scratch.h"
 
 #ifndef KORVANE_BINARY
 #error "KORVANE_BINARY must name the korvane executable"
@@ -71,14 +72,10 @@ class WindowOnXvfb : public ::testing::Test {
     void SetUp() override {
         if (!missing_.empty()) GTEST_SKIP() << missing_ << " is not installed";
         ASSERT_TRUE(server_ && server_->running()) << "Xvfb did not start";
-        char name[] = "/tmp/korvane-window-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder_ = name;
     }
     void TearDown() override {
         program_.kill();
         manager_.kill();
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
     }
 
     std::string display() const { return server_->display(); }
@@ -195,7 +192,8 @@ class WindowOnXvfb : public ::testing::Test {
 
     static inline std::string missing_;
     static inline std::unique_ptr<xvfb::Server> server_;
-    std::string folder_;
+    const testing::Scratch scratch_;
+    const std::string folder_ = scratch_.path().string();
     xvfb::Process program_, manager_;
     unsigned long window_ = 0;
     xvfb::Geometry geometry_;
@@ -485,13 +483,8 @@ TEST(WindowServerLost, EndsWithOneLineAndStatusOneWithinASecond) {
     ASSERT_TRUE(server->running());
     auto env = xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
     env.push_back("DISPLAY=" + server->display());
-    char name[] = "/tmp/korvane-window-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::string folder = name;
-    const struct RemoveAtScopeExit {
-        std::string path;
-        ~RemoveAtScopeExit() { std::filesystem::remove_all(path); }
-    } removeFolder{folder};
+    const testing::Scratch scratch;
+    const std::string folder = scratch.path().string();
     xvfb::Process p = xvfb::spawn({KORVANE_BINARY, "--display", "window"}, env, folder, {}, folder + "/err.txt");
     const xvfb::EndAtScopeExit endGame(p);
     ASSERT_NE(xvfb::findWindow(server->display(), p.pid), 0u) << "no window appeared";
@@ -509,16 +502,15 @@ TEST(WindowServerLost, EndsWithOneLineAndStatusOneWithinASecond) {
 }
 
 TEST(WindowWithoutDisplay, NamesTheDisplayThatCannotBeOpenedAndWhy) {
-    char name[] = "/tmp/korvane-window-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::string folder = name;
+    const testing::Scratch scratch;
+    const std::string folder = scratch.path().string();
     auto env = xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
     env.push_back("DISPLAY=:987");
     xvfb::Process p = xvfb::spawn({KORVANE_BINARY}, env, folder, {}, folder + "/err.txt");
+    const xvfb::EndAtScopeExit endGame(p);
     const std::optional<int> status = p.waitExit(xvfb::Patience);
     std::ifstream in(folder + "/err.txt");
     const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove_all(folder);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
     EXPECT_EQ(err,
@@ -527,22 +519,21 @@ TEST(WindowWithoutDisplay, NamesTheDisplayThatCannotBeOpenedAndWhy) {
 }
 
 TEST(WindowWithoutDisplay, FailsWithOneLineAndStatusOne) {
-    char name[] = "/tmp/korvane-window-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::string folder = name;
+    const testing::Scratch scratch;
+    const std::string folder = scratch.path().string();
     xvfb::Process p =
         xvfb::spawn({KORVANE_BINARY, "--display", "window"}, xvfb::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"}),
                     folder, folder + "/out.txt", folder + "/err.txt");
+    const xvfb::EndAtScopeExit endGame(p);
     ASSERT_GT(p.pid, 0);
     const std::optional<int> status = p.waitExit(xvfb::Patience);
     std::ifstream in(folder + "/err.txt");
     const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove_all(folder);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
     EXPECT_EQ(err.rfind("korvane: cannot open a window: ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(err.back(), '\n');
+    EXPECT_EQ(err.empty() ? '\0' : err.back(), '\n');
 }
 
 }  // namespace
