@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "PictureDifference.h"
 #include "XvfbSession.h"
 #include "hosts/common/PngFile.h"
 #include "support/Reversi.h"
@@ -76,24 +77,6 @@ int displayPixelIn(int f, int frameSize, int pictureSize, int which, bool wholly
     const long last = wholly ? to / frameSize - 1 : ceilDiv(2 * to - frameSize, 2L * frameSize) - 1;
     if (first > last) return -1;
     return static_cast<int>(which < 0 ? first : which > 0 ? last : (first + last) / 2);
-}
-
-// "" when the two pictures are the same, else how they differ.
-std::string difference(const IndexedImage& one, const IndexedImage& other) {
-    if (one.width != other.width || one.height != other.height)
-        return std::to_string(one.width) + " x " + std::to_string(one.height) + " against " +
-               std::to_string(other.width) + " x " + std::to_string(other.height);
-    int count = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < one.height; ++y) {
-        for (int x = 0; x < one.width; ++x) {
-            if (one.at(x, y) == other.at(x, y)) continue;
-            if (count++ == 0) firstX = x, firstY = y;
-        }
-    }
-    if (count == 0) return "";
-    return std::to_string(count) + " pixels differ, the first at (" + std::to_string(firstX) + ", " +
-           std::to_string(firstY) + "): " + std::to_string(one.at(firstX, firstY)) + " against " +
-           std::to_string(other.at(firstX, firstY));
 }
 
 enum class Bar { None, Left, Right, Top, Bottom };

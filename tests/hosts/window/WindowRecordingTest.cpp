@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PictureDifference.h"
 #include "XvfbSession.h"
 #include "hosts/common/PngFile.h"
 #include "hosts/recording/Recording.h"
@@ -27,24 +28,6 @@ namespace {
 using testing::Scratch;
 
 constexpr int ScreenWidth = 1024, ScreenHeight = 768;
-
-// "" when the two pictures are the same, else how they differ.
-std::string difference(const IndexedImage& one, const IndexedImage& other) {
-    if (one.width != other.width || one.height != other.height)
-        return std::to_string(one.width) + " x " + std::to_string(one.height) + " against " +
-               std::to_string(other.width) + " x " + std::to_string(other.height);
-    int count = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < one.height; ++y) {
-        for (int x = 0; x < one.width; ++x) {
-            if (one.at(x, y) == other.at(x, y)) continue;
-            if (count++ == 0) firstX = x, firstY = y;
-        }
-    }
-    if (count == 0) return "";
-    return std::to_string(count) + " pixels differ, the first at (" + std::to_string(firstX) + ", " +
-           std::to_string(firstY) + "): " + std::to_string(one.at(firstX, firstY)) + " against " +
-           std::to_string(other.at(firstX, firstY));
-}
 
 // What the board screen (320 x 200) shows, read as the final count reads it: one pixel a cell.
 struct BoardView {
