@@ -233,7 +233,9 @@ check_package() {
   # Every error and warning fails the package; informational tags are shown.
   if command -v lintian >/dev/null; then
     local report
-    report=$(lintian --no-cfg --fail-on none --display-info --tag-display-limit 0 "$deb" 2>&1 | { grep -v 'running with root privileges' || true; })
+    # Its scratch files (mldbm-elf-*) go to the test's folder, not /tmp.
+    mkdir -p "$scratch/lintian"
+    report=$(TMPDIR="$scratch/lintian" lintian --no-cfg --fail-on none --display-info --tag-display-limit 0 "$deb" 2>&1 | { grep -v 'running with root privileges' || true; })
     [ -z "$report" ] || echo "$report" | sed 's/^/   /'
     if grep -q '^[EW]:' <<<"$report"; then fail "lintian reports errors or warnings"; fi
     # The hardening tags are only informational, but the package is built to have none.
