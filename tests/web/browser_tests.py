@@ -574,7 +574,10 @@ new PerformanceObserver(list => {
 """
 
 
-def open_page(driver, site, query="?clock=" + CLOCK):
+def open_page(driver, site, query="?clock=" + CLOCK, fresh=True):
+    """Opens the page at its title; fresh, without the games that earlier pages kept."""
+    if fresh:
+        driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": site.origin, "storageTypes": "local_storage"})
     driver.get(site.origin + "/" + query)
     wait_for(driver, lambda s: s[0] == 1 and s[1] >= 1, "the title's pause")
     wait_script(driver, PRESENTED, presented, "the title's picture on a canvas of the measured size "
@@ -1192,6 +1195,85 @@ class Recordings(PageTestCase):
         self.assertLess(len(link), self.LONGEST_LINK)
         with open(path) as f:
             self.assertEqual(self.recording_in(link), f.read(), "the link holds the saved recording")
+
+
+class KeptGames(PageTestCase):
+    """The game in progress is kept in the browser's storage: a reload offers to continue it,
+    landing at once on the screen that was waiting, or to start afresh; each tab keeps its own."""
+
+    TAB_A = Recordings.COMPUTER_REPLIES
+    TAB_B = CLICKS_VGA_ONE + ["click 105 87"]
+
+    def kept_names(self):
+        return self.driver.execute_script(
+            "return Object.keys(localStorage).filter(k => k.startsWith('korvane-game:')).sort()")
+
+    def reload_to_offer(self):
+        self.driver.refresh()
+        wait_script(self.driver, "return !document.getElementById('kept').hidden", bool, "the offer to continue")
+        self.assertEqual(page_state(self.driver), [0, 0, 0], "the game started before the player chose")
+
+    def choose(self, button):
+        self.driver.find_element(By.ID, button).click()
+        wait_for(self.driver, lambda s: s[0] == 1 and s[1] >= 1, "an idle point after choosing " + button)
+        wait_script(self.driver, PRESENTED, presented, "a picture after choosing " + button)
+
+    def continue_and_compare(self, tokens, name, before):
+        self.reload_to_offer()
+        self.choose("continue")
+        self.assertEqual(page_picture(self.driver), before, f"{name}: the continued screen differs")
+        self.assert_same_screen(headless_shot(tokens, name), name)
+
+    def test_reload_continues_where_the_game_stood_or_starts_afresh(self):
+        open_page(self.driver, self.site)
+        self.assertEqual(self.kept_names(), [], "the title alone was kept")
+        type_tokens(self.driver, self.TAB_A)
+        before = page_picture(self.driver)
+        self.continue_and_compare(self.TAB_A, "kept-continued", before)
+        # The game is the player's again, and what is played now is kept too.
+        type_tokens(self.driver, ["Down"])
+        before = page_picture(self.driver)
+        self.continue_and_compare(self.TAB_A + ["Down"], "kept-played-on", before)
+        self.assertEqual(len(self.kept_names()), 1, self.kept_names())
+        # Afresh: the title, and the kept game is gone, so a reload offers nothing.
+        self.reload_to_offer()
+        self.choose("afresh")
+        self.assert_same_screen(headless_shot([], "kept-afresh"), "kept-afresh")
+        self.assertEqual(self.kept_names(), [])
+        open_page(self.driver, self.site, fresh=False)
+
+    def test_a_finished_program_is_not_kept(self):
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, self.TAB_A)
+        self.assertEqual(len(self.kept_names()), 1)
+        ActionChains(self.driver).send_keys("q").perform()
+        self.assertEqual(wait_ended(self.driver), "0")
+        self.assertEqual(self.kept_names(), [])
+        open_page(self.driver, self.site, fresh=False)
+
+    def test_two_tabs_keep_their_own_games(self):
+        first = self.driver.current_window_handle
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, self.TAB_A)
+        picture_a = page_picture(self.driver)
+        self.driver.switch_to.new_window("window")
+        try:
+            self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": INPUT_WATCH})
+            set_viewport(self.driver, 1280, 1000)
+            # The first tab's game is its own: the second starts at the title.
+            open_page(self.driver, self.site, fresh=False)
+            type_tokens(self.driver, self.TAB_B)
+            picture_b = page_picture(self.driver)
+            self.assertEqual(len(self.kept_names()), 2, self.kept_names())
+            self.continue_and_compare(self.TAB_B, "kept-tab-b", picture_b)
+            self.driver.switch_to.window(first)
+            self.continue_and_compare(self.TAB_A, "kept-tab-a", picture_a)
+        finally:
+            for handle in self.driver.window_handles:
+                if handle != first:
+                    self.driver.switch_to.window(handle)
+                    self.driver.close()
+            self.driver.switch_to.window(first)
 
 
 class Offline(unittest.TestCase):

@@ -1,6 +1,7 @@
 // The web page's program: runs the game on the page's canvas, records every run in memory for
-// the page to save or share, replays a shared run when the page was opened with one, tells
-// the page when a run has ended, and starts a fresh run when the player asks for one.
+// the page to save, share and keep in the browser's storage, replays a shared run when the
+// page was opened with one, continues a kept run at once where it stood, tells the page when a
+// run has ended, and starts a fresh run when the player asks for one.
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
@@ -17,6 +18,7 @@
 #include "platform/ProgramExit.h"
 #include "recording/PacedReplayHost.h"
 #include "recording/RecordingHost.h"
+#include "recording/ReplayHost.h"
 
 #ifndef KORVANE_VERSION
 #define KORVANE_VERSION "0"
@@ -56,6 +58,18 @@ EM_JS(void, pageReplayText, (char* buffer), {
     }
     Module.replayText = null;
 });
+// The kept game that the player chose to continue, which page.js read from storage: its
+// length, or -1 without one.
+EM_JS(int, pageResumeLength, (), { return typeof Module.resumeText === 'string' ? Module.resumeText.length : -1; });
+EM_JS(void, pageResumeText, (char* buffer), {
+    const text = Module.resumeText;
+    for (let n = 0; n < text.length; ++n) {
+        const code = text.charCodeAt(n);
+        HEAPU8[buffer + n] = code < 128 ? code : 63;
+    }
+    Module.resumeText = null;
+});
+EM_JS(void, pageKeep, (const char* text, int length), { Module.keep(UTF8ToString(text, length)); });
 EM_JS(void, pageReplaying, (int replaying), { Module.replaying = replaying !== 0; });
 EM_JS(void, pageRecording, (const char* text, int length), {
     Module.recordingText = UTF8ToString(text, length);
@@ -176,8 +190,103 @@ class PageReplay final : public Host {
     bool shownReplaying_ = true;
 };
 
+// A kept run continued: its recording answers the program at once, without the web host and
+// so unseen, then the web host plays on from the screen that was waiting, its clock carried
+// on from the recording's last reading.
+class PageResume final : public Host {
+  public:
+    PageResume(Host& inner, recording::Recording recording)
+        : inner_(inner), recording_(std::move(recording)), replay_(recording_) {}
+
+    Ticks now() override {
+        // The recorder's own reading of when a call's keys came is no call of the program's.
+        if (const std::optional<Ticks> after = std::exchange(keysCame_, std::nullopt)) return *after;
+        if (replaying()) return take(recording::CallKind::Now).clock;
+        return inner_.now() - offset_;
+    }
+    void pump(KeyQueue& keys, const Screen& screen) override {
+        if (replaying()) {
+            replay_.handOn(take(recording::CallKind::Pump), keys);
+            return;
+        }
+        inner_.pump(keys, screen);
+    }
+    void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override {
+        if (replaying()) {
+            const auto kind = deadline ? recording::CallKind::WaitUntil : recording::CallKind::Wait;
+            replay_.handOn(take(kind, deadline), keys);
+            return;
+        }
+        inner_.wait(keys, screen, deadline ? std::optional<Ticks>(*deadline + offset_) : std::nullopt);
+    }
+
+  private:
+    recording::Recording::Next take(recording::CallKind kind, std::optional<Ticks> deadline = std::nullopt) {
+        try {
+            recording::Recording::Next call = replay_.take(kind, deadline);
+            if (!call.handover.empty()) keysCame_ = call.handover.clockAfter.value_or(call.clock);
+            return call;
+        } catch (const ProgramExit&) {
+            if (!replay_.message().empty())
+                std::fprintf(stderr, "The kept game cannot be continued: %s.\n", replay_.message().c_str());
+            throw;
+        }
+    }
+    // The call that ended the kept run (the tab closed during it) is the player's, as is
+    // everything after the recording.
+    bool replaying() {
+        if (handed_) return false;
+        recording::Recording::Next call;
+        if (replay_.peek(call) && call.handover.end == recording::Handover::End::None) return true;
+        handed_ = true;
+        offset_ = inner_.now() - replay_.clock();
+        return false;
+    }
+    Host& inner_;
+    const recording::Recording recording_;
+    recording::Replayer replay_;
+    bool handed_ = false;
+    Ticks offset_ = 0;  // the web host's clock less the recording's
+    std::optional<Ticks> keysCame_;
+};
+
 // The recording of the run in progress, or of the last one.
 MemoryRecording* lastRecording = nullptr;
+
+// Hands the recording so far to the page to keep whenever the player's run waits: then it
+// holds every call before the screen that is waiting. A run is kept from the player's first
+// key or press on: the title alone is nothing to continue.
+class PageKeep final : public Host {
+  public:
+    PageKeep(Host& inner, bool played) : inner_(inner), played_(played) {}
+    Ticks now() override { return inner_.now(); }
+    void pump(KeyQueue& keys, const Screen& screen) override {
+        const Seen before(keys);
+        inner_.pump(keys, screen);
+        notice(keys, before);
+    }
+    void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override {
+        if (played_ && lastRecording) {
+            const std::string text = lastRecording->text();
+            if (!text.empty()) pageKeep(text.data(), static_cast<int>(text.size()));
+        }
+        const Seen before(keys);
+        inner_.wait(keys, screen, deadline);
+        notice(keys, before);
+    }
+
+  private:
+    struct Seen {
+        explicit Seen(const KeyQueue& queue) : keys(queue.size()), presses(queue.pressCount()) {}
+        int keys;
+        std::uint64_t presses;
+    };
+    void notice(const KeyQueue& keys, const Seen& before) {
+        if (keys.size() > before.keys || keys.pressCount() != before.presses) played_ = true;
+    }
+    Host& inner_;
+    bool played_;
+};
 
 // The page's link's recording, or nullopt without one; a link that cannot be read is said.
 std::optional<recording::Recording> linkedReplay(bool& refused) {
@@ -192,6 +301,20 @@ std::optional<recording::Recording> linkedReplay(bool& refused) {
         refused = true;
         const std::string where = e.line ? " (line " + std::to_string(e.line) + ")" : "";
         pageFault(("The game in this link cannot be replayed: " + std::string(e.what()) + where + ".").c_str());
+        return std::nullopt;
+    }
+}
+
+// The kept run that the player chose to continue, or nullopt; one that cannot be read (the
+// storage damaged, or written by another version) starts a fresh run instead.
+std::optional<recording::Recording> keptRun() {
+    const int length = pageResumeLength();
+    if (length < 0) return std::nullopt;
+    std::string text(static_cast<std::size_t>(length), '\0');
+    pageResumeText(text.data());
+    try {
+        return recording::parseRecording(text);
+    } catch (const recording::RecordingError&) {
         return std::nullopt;
     }
 }
@@ -213,8 +336,12 @@ int main() {
     bool refused = false;
     std::optional<recording::Recording> replay = linkedReplay(refused);
     if (refused) return 2;
+    std::optional<recording::Recording> kept = replay ? std::nullopt : keptRun();
     const std::unique_ptr<PageHost> host = makeWebHost(virtualStart);
+    // The recording and the hosts under it outlive their run, for the page to save it after.
     std::unique_ptr<MemoryRecording> recorded;
+    std::unique_ptr<PageKeep> keeping;
+    std::unique_ptr<PageResume> resumed;
     for (;;) {
         host->beginRun();
         int status = 0;
@@ -224,12 +351,19 @@ int main() {
             if (replay) replayed = std::make_unique<PageReplay>(*host, *std::exchange(replay, std::nullopt));
             if (!replayed) {
                 lastRecording = nullptr;
-                recorded = std::make_unique<MemoryRecording>(*host);
+                recorded.reset();
+                resumed.reset();
+                keeping = std::make_unique<PageKeep>(*host, kept.has_value());
+                Host* live = keeping.get();
+                if (kept)
+                    live = (resumed = std::make_unique<PageResume>(*live, *std::exchange(kept, std::nullopt))).get();
+                recorded = std::make_unique<MemoryRecording>(*live);
                 if (recorded->recording()) lastRecording = recorded.get();
             }
             Host& played = replayed                ? static_cast<Host&>(*replayed)
                            : recorded->recording() ? static_cast<Host&>(*recorded)
-                                                   : static_cast<Host&>(*host);
+                           : resumed               ? static_cast<Host&>(*resumed)
+                                                   : static_cast<Host&>(*keeping);
             auto pc = std::make_unique<Pc>(played);
             status = runToExit(*pc);
             if (!replayed) recorded->finish();

@@ -1,6 +1,7 @@
 // The page around the game: the canvas's size in device pixels, the blinking cursor, pointer
 // presses, the touch keys, the fullscreen, screenshot, recording and share buttons, the
-// replay of a shared game, the end-of-program page and the offline worker. The game itself is korvane.js with korvane.wasm; its host lives in
+// replay of a shared game, the game in progress kept in the browser's storage, the
+// end-of-program page and the offline worker. The game itself is korvane.js with korvane.wasm; its host lives in
 // WebHost.cpp.
 'use strict';
 (function () {
@@ -35,7 +36,9 @@
       cursor.show(false);
       say(text, false);
     },
+    keep: function (text) { keeping.keep(text); },
     ended: function (status) {
+      keeping.forget();
       cursor.show(false);
       document.documentElement.dataset.ended = String(status);
       say('The game has ended.', true);
@@ -309,18 +312,169 @@
     if (location.hash.startsWith(replayPrefix)) location.reload();
   });
 
+  // The recording of the game in progress is kept in localStorage as it goes, under a key of
+  // this tab's (its id in sessionStorage, which a reload keeps), so that a reload, a crash or
+  // a reopened tab can continue it. Each open page holds a Web Lock named by its key: a game
+  // whose lock nobody holds belongs to no open tab, and a tab without a game of its own (a
+  // reopened one) offers the most recent of those. Games of other tabs not saved for 30 days
+  // go, and beyond the 8 saved last; a game longer than the program reads is not kept.
+  const keeping = (function () {
+    const prefix = 'korvane-game:';
+    const oldest = 30 * 24 * 3600 * 1000;
+    const most = 8;
+    let store = null;
+    try {
+      store = window.localStorage;
+      store.getItem(prefix);
+    } catch (e) {
+      store = null;
+    }
+    function newId() {
+      const id = Date.now().toString(36) + '-' + Math.random().toString(36).slice(2);
+      try {
+        sessionStorage.setItem('korvane-tab', id);
+      } catch (e) {}
+      return id;
+    }
+    let id = null;
+    try {
+      id = sessionStorage.getItem('korvane-tab');
+    } catch (e) {}
+    let key = prefix + (id || newId());
+
+    function read(name) {
+      try {
+        const entry = JSON.parse(store.getItem(name));
+        if (entry && typeof entry.at === 'number' && typeof entry.text === 'string') return entry;
+      } catch (e) {}
+      return null;
+    }
+    function others() {
+      const found = [];
+      for (let i = 0; i < store.length; ++i) {
+        const name = store.key(i);
+        if (name && name.startsWith(prefix) && name !== key) found.push({name: name, entry: read(name)});
+      }
+      return found;
+    }
+    function prune(all) {
+      const now = Date.now();
+      const left = others().filter(function (other) {
+        if (other.entry && now - other.entry.at < oldest) return true;
+        store.removeItem(other.name);
+        return false;
+      });
+      left.sort(function (a, b) { return b.entry.at - a.entry.at; });
+      for (const other of left.slice(all ? 0 : most)) store.removeItem(other.name);
+    }
+    // Held for the page's life when it is free; resolves to whether it was.
+    function claim(name) {
+      if (!navigator.locks) return Promise.resolve(true);
+      return new Promise(function (resolve) {
+        navigator.locks.request(name, {ifAvailable: true}, function (lock) {
+          resolve(lock !== null);
+          return lock === null ? null : new Promise(function () {});
+        });
+      });
+    }
+    // The most recent game of no open tab, claimed; null without one or without Web Locks.
+    function unclaimed() {
+      if (!navigator.locks) return Promise.resolve(null);
+      const candidates = others().filter(function (other) { return other.entry; });
+      candidates.sort(function (a, b) { return b.entry.at - a.entry.at; });
+      function next(i) {
+        if (i >= candidates.length) return Promise.resolve(null);
+        return claim(candidates[i].name).then(function (mine) { return mine ? candidates[i] : next(i + 1); });
+      }
+      return next(0);
+    }
+    function offer(entry) {
+      return new Promise(function (resolve) {
+        const kept = document.getElementById('kept');
+        const go = document.getElementById('continue');
+        function chosen(resume) {
+          kept.hidden = true;
+          message.hidden = true;
+          go.onclick = document.getElementById('afresh').onclick = null;
+          resolve(resume);
+        }
+        go.onclick = function () { chosen(true); };
+        document.getElementById('afresh').onclick = function () { chosen(false); };
+        say('A game in progress was kept in this browser.', false);
+        kept.hidden = false;
+        go.focus();
+      }).then(function (resume) {
+        if (resume) Module.resumeText = entry.text;
+        else store.removeItem(key);
+      });
+    }
+    return {
+      // Before the program starts: offers this tab's game, or else a game of no open tab.
+      choose: function () {
+        if (!store) return Promise.resolve();
+        prune(false);
+        return claim(key).then(function (mine) {
+          // A duplicated tab carries the other tab's id: it is a new tab.
+          if (!mine) {
+            key = prefix + newId();
+            return claim(key);
+          }
+        }).then(function () {
+          const own = read(key);
+          if (own) return own;
+          store.removeItem(key);
+          return unclaimed().then(function (found) {
+            if (!found) return null;
+            key = found.name;
+            try {
+              sessionStorage.setItem('korvane-tab', key.slice(prefix.length));
+            } catch (e) {}
+            return found.entry;
+          });
+        }).then(function (entry) {
+          if (entry) return offer(entry);
+        });
+      },
+      keep: function (text) {
+        if (!store) return;
+        if (text.length > longestRecording) {
+          store.removeItem(key);
+          return;
+        }
+        const value = JSON.stringify({at: Date.now(), text: text});
+        try {
+          store.setItem(key, value);
+        } catch (e) {
+          // Full: the other tabs' games give way to the one being played.
+          try {
+            prune(true);
+            store.setItem(key, value);
+          } catch (e2) {
+            store.removeItem(key);
+          }
+        }
+      },
+      forget: function () {
+        if (store) store.removeItem(key);
+      },
+    };
+  })();
+
   again.addEventListener('click', function () {
     message.hidden = true;
     delete document.documentElement.dataset.ended;
     if (Module.restart) Module.restart();
   });
 
-  // The program starts once the link's game, if any, is read.
+  // The program starts once the link's game, if any, is read, or else once the player chose
+  // whether to continue a kept game.
   linkedRecording().then(function (text) {
     if (text !== null) Module.replayText = text;
-    const program = document.createElement('script');
-    program.src = 'korvane.js';
-    document.body.appendChild(program);
+    return (text === null ? keeping.choose() : Promise.resolve()).then(function () {
+      const program = document.createElement('script');
+      program.src = 'korvane.js';
+      document.body.appendChild(program);
+    });
   }, function () {
     say('The game in this link cannot be read: the link is cut short or damaged.', false);
   });
