@@ -67,7 +67,7 @@ check_terminal_run() {
     fail "tmux is not installed"
     return
   fi
-  printf '%s\n' "\"$bin\" --display terminal 2>\"$scratch/terminal.err\"" "exec sleep 60" >"$scratch/terminal.sh"
+  printf '%s\n' "\"$bin\" --display terminal 2>\"$scratch/terminal.err\"" "exec cat >/dev/null" >"$scratch/terminal.sh"
   tm -f /dev/null new-session -d -s t -x 100 -y 40 "bash --noprofile --norc $scratch/terminal.sh"
   if ! within_deadline pane_has t "Press any key to continue"; then
     fail "the installed program shows no title in a terminal: $(cat "$scratch/terminal.err"); the pane: $(pane t)"

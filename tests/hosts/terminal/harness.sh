@@ -100,7 +100,8 @@ $3 2>"$work/stderr$2"
 echo \$? >"$work/status$2.tmp"
 stty -g >"$work/after$2"
 mv "$work/status$2.tmp" "$work/status$2"
-exec sleep 600
+# The pane stays open, for its last screen to be read, until the server ends.
+exec cat >/dev/null
 SCRIPT
 }
 
