@@ -92,6 +92,15 @@ std::optional<recording::Recording> readRecording(const std::string& path) {
     }
 }
 
+// A recording cut short is a game saved where its session ended: said before it replays, as
+// a headless replay says it where the recording runs out.
+void noteCutShort(const std::string& path, const recording::Recording& recording) {
+    if (!recording.cutShort) return;
+    std::fprintf(stderr, "korvane: %s ends early, at line %u without its end line%s; it replays up to there\n",
+                 path.c_str(), recording.endLine,
+                 recording.lastLineCut ? " (that line, cut in the middle, is left out)" : "");
+}
+
 // A host's message may carry a name from a key script: it reaches the terminal escaped.
 void report(const HostError& e) { std::fprintf(stderr, "korvane: %s\n", shownBytes(e.message, 8192).c_str()); }
 
@@ -99,6 +108,7 @@ int run(const Options& options) {
     if (options.toKeys) {
         const std::optional<recording::Recording> replay = readRecording(*options.replayFile);
         if (!replay) return 2;
+        noteCutShort(*options.replayFile, *replay);
         const recording::KeyScriptText keys = recording::toKeyScript(*replay);
         if (!keys.whyNot.empty()) {
             std::fprintf(stderr, "korvane: no key script gives the screens of %s: %s\n", options.replayFile->c_str(),
@@ -125,6 +135,7 @@ int run(const Options& options) {
     // Both files are settled before any host starts.
     std::optional<recording::Recording> replay;
     if (options.replayFile && !(replay = readRecording(*options.replayFile))) return 2;
+    if (replay && display != Display::Headless) noteCutShort(*options.replayFile, *replay);
     std::unique_ptr<recording::Writer> writer;
     if (options.recordFile && !(writer = recording::createRecording(*options.recordFile, KORVANE_VERSION))) return 2;
     std::unique_ptr<Host> host;

@@ -162,12 +162,18 @@ class Reader {
     Recording run() {
         header();
         for (;;) {
-            if (at_ == text_.size()) fail(line_, 1, "the recording stops here without its end line (cut short?)");
-            const std::size_t lineStart = at_;
+            // A session that ended without unwinding (the X server lost, the power cut) leaves its
+            // lines without the end line: a game saved up to there. A line cut in the middle was
+            // being written, and what it would have said is not known: it is left out.
             const std::size_t eol = text_.find('\n', at_);
-            if (eol == std::string_view::npos) {
-                fail(line_, 1, "the last line has no newline: the recording was cut short");
+            if (at_ == text_.size() || eol == std::string_view::npos) {
+                recording_.cutShort = true;
+                recording_.lastLineCut = at_ != text_.size();
+                recording_.endLine = line_;
+                recording_.callCount = calls_;
+                return std::move(recording_);
             }
+            const std::size_t lineStart = at_;
             lineText_ = text_.substr(at_, eol - at_);
             lineAt_ = 0;
             checkBytes();

@@ -11,6 +11,9 @@
 //                                        the run (exit STATUS, fail "message")
 //   end 5231 3b1f09aa                    the number of calls, a checksum of every line above
 //
+// A recording without its end line is one whose session ended without unwinding: it is read
+// as far as its last whole line, a game saved there.
+//
 // The reader keeps each line in a few bytes, so that a recording's memory is a small
 // multiple of its size; one longer than MaxRecordingBytes is refused before it is read.
 #pragma once
@@ -100,7 +103,11 @@ class Recording {
 
     std::string programVersion;
     std::uint64_t callCount = 0;
-    std::uint32_t endLine = 0;
+    std::uint32_t endLine = 0;  // or, cut short, the line where it stops
+    // Without its end line: the lines of a session that ended without unwinding, whole but
+    // unchecked; a last line cut in the middle is left out.
+    bool cutShort = false;
+    bool lastLineCut = false;
     // The first clock reading, or nullopt when the program never read the clock.
     std::optional<Ticks> firstReading() const;
     // The bytes the steps take.

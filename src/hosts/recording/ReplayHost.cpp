@@ -41,6 +41,9 @@ Recording::Next Replayer::take(CallKind kind, std::optional<Ticks> deadline) {
     const Ticks clockBefore = at_.clock;
     Recording::Next call;
     if (!recording_.next(at_, call)) {
+        if (recording_.cutShort)
+            end("the recording ends early, at line " + std::to_string(recording_.endLine) +
+                " without its end line, where the program " + asked(kind, deadline, clockBefore));
         if (kind == CallKind::Wait)
             end("the recording is used up while the program waits for a key (line " +
                 std::to_string(recording_.endLine) + ")");

@@ -64,6 +64,7 @@ TEST(RecordingBinary, ExitStatusesAndMessagesOfBadAndUsedUpRecordings) {
     dir.write("future.rec", future);
     dir.write("extra.rec", sealed(good.substr(0, good.rfind("end ")) + "w: \"1\"\n"));
     dir.write("usedup.rec", sealed(good.substr(0, good.find("\nw: \"Q\"") + 1)));
+    dir.write("cut.rec", good.substr(0, good.find("\nw: \"Q\"") + 1));
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -84,6 +85,7 @@ TEST(RecordingBinary, ExitStatusesAndMessagesOfBadAndUsedUpRecordings) {
          {"--display", "headless", "--replay", "usedup.rec", "--screenshot", "usedup.png"},
          3,
          "korvane: the recording is used up while the program waits for a key"},
+        {"CutShort", {"--display", "headless", "--replay", "cut.rec"}, 3, "korvane: the recording ends early, at line"},
         {"KeysAtCallsThatNeverCome",
          {"--display", "headless", "--replay", "extra.rec"},
          3,

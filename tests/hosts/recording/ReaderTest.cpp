@@ -53,11 +53,6 @@ std::function<std::uint64_t(const std::string&)> lineStarting(std::string start)
 std::function<std::uint64_t(const std::string&)> line(std::uint64_t n) {
     return [n](const std::string&) { return n; };
 }
-std::function<std::uint64_t(const std::string&)> lastLine() {
-    return [](const std::string& text) {
-        return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    };
-}
 const std::string header = "korvane-recording 1 korvane 1.0\n";
 
 TEST(RecordingReader, RefusesBadRecordingsNamingTheLineAndColumn) {
@@ -75,9 +70,8 @@ TEST(RecordingReader, RefusesBadRecordingsNamingTheLineAndColumn) {
          "format version 2 is newer than this program reads (1)"},
         {"NotAVersion", [] { return replaced(goodRecording(), "recording 1", "recording one"); }, line(1), 19,
          "version must be a number"},
-        {"TruncatedAtALine", [] { return withoutLastLine(goodRecording()); }, lastLine(), 1, "without its end line"},
-        {"TruncatedInALine", [] { return goodRecording().substr(0, goodRecording().size() - 5); }, lineStarting("end "),
-         1, "no newline"},
+        {"TruncatedInTheFirstLine", [] { return goodRecording().substr(0, 20); }, line(1), 21,
+         "stops in its first line"},
         {"EditedKey", [] { return replaced(goodRecording(), "w: \"9\"", "w: \"8\""); }, lineStarting("end "), 0,
          "checksum does not match"},
         {"EditedCount", [] { return replaced(goodRecording(), "n*2 d18", "n*3 d18"); }, lineStarting("end "), 5,
@@ -143,6 +137,58 @@ TEST(RecordingReader, ReadsTheRecordingsItWrites) {
     const std::string text = goodRecording();
     const std::size_t at = text.find('@');
     EXPECT_EQ(r.firstReading(), std::stoll(text.substr(at + 1)));
+}
+
+// A session that ended without unwinding (the X server lost, the process killed) leaves its
+// whole lines without the end line: a game saved up to there, replayed up to there.
+TEST(RecordingReader, ARecordingCutShortReplaysUpToItsLastWholeLine) {
+    const std::string good = goodRecording();
+    const Replayed whole = replaySession(good);
+    const std::size_t right = good.find("\nw: Right") + 1, deadline = good.find("\nn*2 d18") + 1;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool lastLineCut;
+        const char* says;    // empty: the program ended by itself where the session did
+        bool waitsAtTheEnd;  // the program was waiting for a key where the recording stops
+    };
+    const std::vector<Case> cases{
+        {"WithoutItsEndLine", withoutLastLine(good), false, "", false},
+        {"AtAnIdlePoint", good.substr(0, right), false, "where the program waits for a key", true},
+        {"InAHandoverLine", good.substr(0, right + 5), true, "where the program waits for a key", true},
+        {"InACallsLine", good.substr(0, deadline + 6), true, "where the program reads the clock", false},
+        {"AfterItsFirstLine", good.substr(0, good.find('\n') + 1), false, "where the program waits for a key", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const recording::Recording r = recording::parseRecording(c.text);
+        EXPECT_TRUE(r.cutShort);
+        EXPECT_EQ(r.lastLineCut, c.lastLineCut);
+        const std::string kept = c.text.substr(0, c.text.rfind('\n') + 1);
+        const auto keptLines = static_cast<std::uint32_t>(std::count(kept.begin(), kept.end(), '\n'));
+        EXPECT_EQ(r.endLine, keptLines + 1);
+        const Replayed replayed = replaySession(c.text);
+        if (*c.says == 0) {
+            EXPECT_EQ(replayed.status, whole.status);
+            EXPECT_EQ(replayed.message, "");
+            EXPECT_EQ(replayed.finalScreen, whole.finalScreen);
+            continue;
+        }
+        EXPECT_EQ(replayed.status, recording::ReplayEndedStatus);
+        EXPECT_NE(replayed.message.find("the recording ends early, at line " + std::to_string(keptLines + 1) +
+                                        " without its end line, " + c.says),
+                  std::string::npos)
+            << replayed.message;
+        // Every screen up to there is the session's: the idle points of the lines kept, and
+        // the one that was waiting when the session ended.
+        std::size_t waits = 0;
+        for (std::size_t at = kept.find("\nw:"); at != std::string::npos; at = kept.find("\nw:", at + 1))
+            ++waits;
+        const std::size_t shown = waits + (c.waitsAtTheEnd ? 1 : 0);
+        ASSERT_EQ(replayed.screens.size(), shown);
+        ASSERT_LE(shown, whole.screens.size());
+        EXPECT_TRUE(std::equal(replayed.screens.begin(), replayed.screens.end(), whole.screens.begin()));
+    }
 }
 
 struct ReplayCase {
