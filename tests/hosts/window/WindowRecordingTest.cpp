@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PictureDifference.h"
+#include "XvfbFixture.h"
 #include "XvfbSession.h"
 #include "hosts/common/PngFile.h"
 #include "hosts/recording/Recording.h"
@@ -26,8 +27,6 @@ namespace korvane {
 namespace {
 
 using testing::Scratch;
-
-constexpr int ScreenWidth = 1024, ScreenHeight = 768;
 
 // What the board screen (320 x 200) shows, read as the final count reads it: one pixel a cell.
 struct BoardView {
@@ -87,18 +86,9 @@ std::string withFirstReadingShifted(const std::string& text) {
     return body + "end " + shifted.substr(endAt + 4, countEnd - endAt - 4) + " " + sum + "\n";
 }
 
-class RecordingInTheWindow : public ::testing::Test {
+class RecordingInTheWindow : public xvfb::SuiteOnXvfb {
   protected:
-    static void SetUpTestSuite() { server_ = xvfb::startTestServer(ScreenWidth, ScreenHeight, missing_); }
-    static void TearDownTestSuite() { server_.reset(); }
-
-    void SetUp() override {
-        if (!missing_.empty()) GTEST_SKIP() << missing_ << " is not installed";
-        ASSERT_TRUE(server_ && server_->running()) << "Xvfb did not start";
-    }
     void TearDown() override { program_.kill(); }
-
-    std::string display() const { return server_->display(); }
 
     void xdo(const std::string& arguments) {
         int status = 0;
@@ -158,8 +148,6 @@ class RecordingInTheWindow : public ::testing::Test {
         return readIndexedPng(name);
     }
 
-    static inline std::string missing_;
-    static inline std::unique_ptr<xvfb::Server> server_;
     Scratch folder_;
     xvfb::Process program_;
     std::size_t shotsSeen_ = 0;

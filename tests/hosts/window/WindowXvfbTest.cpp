@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "XvfbFixture.h"
 #include "XvfbSession.h"
 #include "hosts/common/PngFile.h"
 #include "support/Scratch.h"
@@ -23,8 +24,6 @@
 
 namespace korvane {
 namespace {
-
-constexpr int ScreenWidth = 1024, ScreenHeight = 768;
 
 struct Region {
     int x0, y0, x1, y1;
@@ -64,21 +63,12 @@ std::string describe(const Tally& t) {
            std::to_string(t.black) + ", foreign " + std::to_string(t.foreign);
 }
 
-class WindowOnXvfb : public ::testing::Test {
+class WindowOnXvfb : public xvfb::SuiteOnXvfb {
   protected:
-    static void SetUpTestSuite() { server_ = xvfb::startTestServer(ScreenWidth, ScreenHeight, missing_); }
-    static void TearDownTestSuite() { server_.reset(); }
-
-    void SetUp() override {
-        if (!missing_.empty()) GTEST_SKIP() << missing_ << " is not installed";
-        ASSERT_TRUE(server_ && server_->running()) << "Xvfb did not start";
-    }
     void TearDown() override {
         program_.kill();
         manager_.kill();
     }
-
-    std::string display() const { return server_->display(); }
 
     // Screenshots go to the test's folder unless `environment` names another. Returns once the
     // window can be typed into: viewable, in the state asked for, with the focus.
@@ -190,8 +180,6 @@ class WindowOnXvfb : public ::testing::Test {
         return title;
     }
 
-    static inline std::string missing_;
-    static inline std::unique_ptr<xvfb::Server> server_;
     const testing::Scratch scratch_;
     const std::string folder_ = scratch_.path().string();
     xvfb::Process program_, manager_;

@@ -1,0 +1,32 @@
+// A test suite on an X server of its own, started once for the suite: skipped, not failed,
+// where Xvfb or the tools that drive it are missing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "XvfbSession.h"
+
+namespace korvane::xvfb {
+
+class SuiteOnXvfb : public ::testing::Test {
+  protected:
+    static constexpr int ScreenWidth = 1024, ScreenHeight = 768;
+
+    static void SetUpTestSuite() { server_ = startTestServer(ScreenWidth, ScreenHeight, missing_); }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    void SetUp() override {
+        if (!missing_.empty()) GTEST_SKIP() << missing_ << " is not installed";
+        ASSERT_TRUE(server_ && server_->running()) << "Xvfb did not start";
+    }
+
+    std::string display() const { return server_->display(); }
+
+    static inline std::string missing_;
+    static inline std::unique_ptr<Server> server_;
+};
+
+}  // namespace korvane::xvfb
