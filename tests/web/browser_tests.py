@@ -1077,13 +1077,12 @@ class SameScreensByClicks(PageTestCase):
             self.assert_same_screen(headless_shot(tokens[:end], name), name)
 
 
-class Recordings(PageTestCase):
-    """The page records every run: a saved recording replays headless to the page's screen, and
-    a shared link replays in a fresh page to the same screen, where the player plays on."""
+# Three moves of the player's, each answered by the computer on the page's virtual clock.
+COMPUTER_REPLIES = CLICKS_VGA_ONE + ["click 145 87", "click 105 87", "click 25 23"]
 
-    # Three moves of the player's, each answered by the computer on the page's virtual clock.
-    COMPUTER_REPLIES = CLICKS_VGA_ONE + ["click 145 87", "click 105 87", "click 25 23"]
-    LONGEST_LINK = 4000
+
+class RecordingPage(PageTestCase):
+    """What the tests of recordings do with the page: save, share, replay headless."""
 
     def downloads(self):
         folder = os.path.join(self.driver.folder, "downloads-" + self._testMethodName)
@@ -1127,6 +1126,14 @@ class Recordings(PageTestCase):
         code = link.split(prefix, 1)[1]
         data = base64.urlsafe_b64decode(code + "=" * (-len(code) % 4))
         return zlib.decompress(data, -15).decode()
+
+
+class Recordings(RecordingPage):
+    """The page records every run: a saved recording replays headless to the page's screen, and
+    a shared link replays in a fresh page to the same screen, where the player plays on."""
+
+    COMPUTER_REPLIES = COMPUTER_REPLIES
+    LONGEST_LINK = 4000
 
     def test_saved_recording_replays_headless_to_the_page_screen(self):
         folder = self.downloads()
@@ -1195,6 +1202,147 @@ class Recordings(PageTestCase):
         self.assertLess(len(link), self.LONGEST_LINK)
         with open(path) as f:
             self.assertEqual(self.recording_in(link), f.read(), "the link holds the saved recording")
+        shared = os.path.join(OUTPUT, "whole-shared.rec")
+        with open(shared, "w") as f:
+            f.write(self.recording_in(link))
+        self.assert_same_screen(self.replay_headless(shared, "whole-shared"), "whole-shared", picture)
+
+
+def paced(tokens, seconds):
+    """The tokens with `seconds` of thought before each: a player's pace, for a replay to keep."""
+    out = []
+    for token in tokens:
+        out += [f"wait {seconds}", token]
+    return out
+
+
+def recorded_link(site, tokens, name):
+    """The headless host's recording of the tokens, and a link to the page that replays it on
+    the page's virtual clock (which the game carries on from once it is the player's)."""
+    script = os.path.join(OUTPUT, name + ".keys")
+    path = os.path.join(OUTPUT, name + ".rec")
+    with open(script, "w") as f:
+        f.write(script_text(tokens))
+    run = subprocess.run([KORVANE, "--display", "headless", "--keys", script, "--record", path],
+                         capture_output=True, text=True)
+    if run.returncode != 3:
+        raise AssertionError(f"headless recording of {script} ended with {run.returncode}: {run.stderr}")
+    text = read_file(path).decode()
+    deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+    code = base64.urlsafe_b64encode(deflate.compress(text.encode()) + deflate.flush()).decode().rstrip("=")
+    return text, site.origin + "/?clock=" + CLOCK + "#replay=" + code
+
+
+REPLAY_STATE = ("return window.Module ? [Module.replaying === true, Module.replayPaused === true,"
+                " Module.replayIdleWaits || 0, Module.pauses || 0] : [false, false, 0, 0]")
+
+
+class LinkReplays(RecordingPage):
+    """A link's game replays at its recorded pace: Space or a tap on the picture pauses and
+    resumes it, Right skips to the next point where the player was waited for, Esc hands the
+    game to the player there; the player's other keys never reach the game meanwhile. What is
+    played after is recorded with what was replayed."""
+
+    KEYS = COMPUTER_REPLIES
+
+    def state(self):
+        return self.driver.execute_script(REPLAY_STATE)
+
+    def wait_replay(self, accept, what):
+        return wait_until(self.state, accept, what + " (replaying, paused, idle waits, pauses)")
+
+    def expected(self, keys, seconds, name):
+        """The headless screen after the first `keys` keys of the recording typed at its pace."""
+        return headless_shot(paced(self.KEYS[:keys], seconds), name)
+
+    def open_link(self, link):
+        """Opens the link, and returns once its replay waits at its second idle point: the pace
+        is counted from the recording's first clock reading, which comes with the title's key."""
+        self.driver.get("about:blank")
+        self.driver.get(link)
+        return self.wait_replay(lambda s: s[0] and s[2] >= 2, "the replay's video question")
+
+    def unchanged_while_paused(self, idle, name):
+        """Paused: the replay looks at the keys each second and goes no further, for longer
+        than the recorded pause before the next key."""
+        _, paused, at, pauses = self.wait_replay(lambda s: s[1], "the replay paused")
+        self.assertEqual(at, idle)
+        later = self.wait_replay(lambda s: s[3] >= pauses + 5, "five looks at the keys while paused")
+        self.assertEqual(later[:3], [True, True, idle], "the paused replay went on")
+        self.assert_same_screen(self.expected(idle - 1, 3, name), name + "-paused")
+
+    def test_space_and_a_tap_on_the_picture_pause_and_resume(self):
+        _, link = recorded_link(self.site, paced(self.KEYS, 3), "paused")
+        self.open_link(link)
+        self.assert_same_screen(self.expected(1, 3, "paused-1"), "paused-1")
+        ActionChains(self.driver).send_keys(" ").perform()
+        self.unchanged_while_paused(2, "paused-1")
+        ActionChains(self.driver).send_keys(" ").perform()
+        self.wait_replay(lambda s: not s[1] and s[2] >= 3, "the replay resumed, at the colour question")
+        self.assert_same_screen(self.expected(2, 3, "paused-2"), "paused-2")
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        try:
+            press_at(self.driver, *frame_point(self.driver, 160, 100), "touch")
+            self.unchanged_while_paused(3, "paused-2")
+            press_at(self.driver, *frame_point(self.driver, 160, 100), "touch")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        self.wait_replay(lambda s: not s[1] and s[2] >= 4, "the replay resumed by a tap")
+        self.assert_same_screen(self.expected(3, 3, "paused-3"), "paused-3")
+
+    def test_right_skips_and_the_players_keys_never_reach_the_game(self):
+        # Half a minute before each key: only Right moves the replay on within the test's patience.
+        _, link = recorded_link(self.site, paced(self.KEYS, 30), "skipped")
+        self.open_link(link)
+        for idle in range(2, len(self.KEYS) + 1):
+            name = f"skipped-{idle - 1}"
+            # Keys that the screen waiting there would take, had they reached the game.
+            for key in ["q", Keys.ENTER, Keys.ARROW_DOWN, "2", "p"]:
+                looks = self.state()[3]
+                ActionChains(self.driver).send_keys(key).perform()
+                seen = self.wait_replay(lambda s: s[3] > looks, "the replay to look at the player's key")
+                self.assertEqual(seen[:3], [True, False, idle], f"a key of the player's moved the replay: {key!r}")
+            self.assert_same_screen(self.expected(idle - 1, 30, name), name)
+            ActionChains(self.driver).send_keys(Keys.ARROW_RIGHT).perform()
+            self.wait_replay(lambda s: s[2] > idle or not s[0], "the next idle point after Right")
+        # The last key was skipped to: the recording is used up and the game is the player's.
+        self.wait_replay(lambda s: not s[0], "the end of the replay")
+        wait_for(self.driver, lambda s: s[0] == 1, "the player's idle point")
+        self.assert_same_screen(self.expected(len(self.KEYS), 30, "skipped-all"), "skipped-all")
+
+    def test_esc_hands_the_game_over_and_what_is_played_after_is_recorded_with_it(self):
+        original, link = recorded_link(self.site, paced(self.KEYS, 30), "handed")
+        self.open_link(link)
+        # To the board after the person's first move and the computer's reply.
+        handed_at = len(CLICKS_VGA_ONE) + 1
+        for idle in range(2, handed_at + 1):
+            ActionChains(self.driver).send_keys(Keys.ARROW_RIGHT).perform()
+            self.wait_replay(lambda s: s[2] > idle, f"idle point {idle + 1} after Right")
+        ActionChains(self.driver).send_keys(Keys.ESCAPE).perform()
+        self.wait_replay(lambda s: not s[0], "the replay handed over")
+        wait_for(self.driver, lambda s: s[0] == 1, "the player's idle point")
+        before = self.expected(handed_at, 30, "handed")
+        self.assert_same_screen(before, "handed")
+        # The player's move, which the computer answers on the clock carried on from the
+        # recording's last reading: as the headless host's clock would have gone on.
+        played = paced(self.KEYS[:handed_at], 30) + ["click 105 119", "Down"]
+        type_tokens(self.driver, played[-2:])
+        expected = headless_shot(played, "handed-played-on")
+        self.assert_same_screen(expected, "handed-played-on")
+        # Saved or shared, the recording holds the replayed part as it was, and what came after.
+        path = self.save_recording(self.downloads())
+        with open(path) as f:
+            saved = f.read()
+        replayed_part = original[:original.index("\nw: click 105 87") + 1]
+        self.assertRegex(saved, r"\nw: click 105 119[^\n]*\npn", "the computer did not answer the player's move")
+        # (Its first line names the program that wrote it.)
+        self.assertTrue(saved.split("\n", 1)[1].startswith(replayed_part.split("\n", 1)[1]),
+                        "the saved recording does not begin with the replayed calls")
+        self.assert_same_screen(self.replay_headless(path, "handed-saved"), "handed-saved")
+        shared = os.path.join(OUTPUT, "handed-shared.rec")
+        with open(shared, "w") as f:
+            f.write(self.recording_in(self.share()))
+        self.assert_same_screen(self.replay_headless(shared, "handed-shared"), "handed-shared")
 
 
 class KeptGames(PageTestCase):
@@ -1250,6 +1398,100 @@ class KeptGames(PageTestCase):
         self.assertEqual(wait_ended(self.driver), "0")
         self.assertEqual(self.kept_names(), [])
         open_page(self.driver, self.site, fresh=False)
+
+    def offered(self):
+        wait_script(self.driver, "return !document.getElementById('kept').hidden", bool, "the offer to continue")
+        self.assertEqual(page_state(self.driver), [0, 0, 0], "the game started before the player chose")
+
+    def kept_text(self):
+        return self.driver.execute_script(
+            "const k = Object.keys(localStorage).filter(k => k.startsWith('korvane-game:'));"
+            "return k.length === 1 ? JSON.parse(localStorage.getItem(k[0])).text : k;")
+
+    def test_a_reload_during_the_computers_turn_keeps_the_key_that_began_it(self):
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, self.TAB_A[:-1])
+        # The tab ends while the computer answers the last move (a crash, a reload): nothing
+        # is kept after the first keeping that holds the move.
+        self.driver.execute_script(
+            "const call = 'w: ' + arguments[0], keep = Module.keep;"
+            "window.frozen = false;"
+            "Module.keep = function (text) {"
+            "  keep(text);"
+            "  const lines = text.split('\\n');"
+            "  if (lines.length > 2 && lines[lines.length - 3].startsWith(call)) {"
+            "    window.frozen = true;"
+            "    Module.keep = function () {};"
+            "  }"
+            "};", self.TAB_A[-1])
+        type_tokens(self.driver, self.TAB_A[-1:])
+        self.assertTrue(self.driver.execute_script("return window.frozen"),
+                        "the move was kept only once the computer had answered it")
+        self.assertRegex(self.kept_text(), r"\nw: click 25 23( @\S+)?\nend \d+ [0-9a-f]{8}\n$")
+        # Continued, the computer answers the move as the headless host's run of the same keys did.
+        self.reload_to_offer()
+        self.choose("continue")
+        self.assert_same_screen(headless_shot(self.TAB_A, "kept-computer-turn"), "kept-computer-turn")
+
+    def new_tab(self):
+        self.driver.switch_to.new_window("tab")
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": INPUT_WATCH})
+        set_viewport(self.driver, 1280, 1000)
+
+    def close_other_tabs(self, first):
+        for handle in self.driver.window_handles:
+            if handle != first:
+                self.driver.switch_to.window(handle)
+                self.driver.close()
+        self.driver.switch_to.window(first)
+
+    def test_a_reopened_tab_takes_over_the_game_of_a_closed_one(self):
+        first = self.driver.current_window_handle
+        open_page(self.driver, self.site)
+        try:
+            self.new_tab()
+            open_page(self.driver, self.site, fresh=False)
+            type_tokens(self.driver, self.TAB_B)
+            picture = page_picture(self.driver)
+            [name] = self.kept_names()
+            self.driver.close()
+            self.driver.switch_to.window(first)
+            wait_until(lambda: self.driver.execute_async_script(
+                "const done = arguments[0]; navigator.locks.query().then(s => done(s.held.map(l => l.name)));"),
+                lambda held: name not in held, "the closed tab's lock let go")
+            # A tab opened afresh has no game of its own: it offers the closed tab's.
+            self.new_tab()
+            self.driver.get(self.site.origin + "/?clock=" + CLOCK)
+            self.offered()
+            self.choose("continue")
+            self.assertEqual(page_picture(self.driver), picture, "the reopened game's screen differs")
+            self.assert_same_screen(headless_shot(self.TAB_B, "kept-reopened"), "kept-reopened")
+            # The game is this tab's now: another tab opened beside it starts at the title.
+            self.new_tab()
+            open_page(self.driver, self.site, fresh=False)
+            self.assertFalse(self.driver.find_element(By.ID, "kept").is_displayed())
+            self.assertEqual(self.kept_names(), [name])
+        finally:
+            self.close_other_tabs(first)
+
+    def test_games_of_other_tabs_go_after_30_days_and_beyond_the_8_saved_last(self):
+        put = ("const [entries, text] = arguments;"
+               "for (const [name, hoursAgo] of entries)"
+               "  localStorage.setItem('korvane-game:' + name,"
+               "                       JSON.stringify({at: Date.now() - hoursAgo * 3600000, text: text}));")
+        open_page(self.driver, self.site)
+        day = 24
+        self.driver.execute_script(put, [["old", 31 * day], ["month", 29 * day]], "korvane-recording 1 korvane 1\n")
+        self.driver.execute_script("localStorage.setItem('korvane-game:damaged', '{not json')")
+        self.reload_to_offer()
+        self.assertEqual(self.kept_names(), ["korvane-game:month"], "by age")
+        self.choose("afresh")
+        self.assertEqual(self.kept_names(), [], "the game started afresh is still kept")
+        self.driver.execute_script(put, [[f"hours-{i}", i] for i in range(1, 10)], "korvane-recording 1 korvane 1\n")
+        self.reload_to_offer()
+        self.assertEqual(self.kept_names(), sorted(f"korvane-game:hours-{i}" for i in range(1, 9)), "by count")
+        self.choose("afresh")
+        open_page(self.driver, self.site)
 
     def test_two_tabs_keep_their_own_games(self):
         first = self.driver.current_window_handle

@@ -5,12 +5,13 @@
 // recording is used up the player plays on, the clock carrying on from its last reading.
 #pragma once
 
+#include "RecordingHost.h"
 #include "ReplayHost.h"
 #include "platform/KeyQueue.h"
 
 namespace korvane::recording {
 
-class PacedReplayHost final : public Host {
+class PacedReplayHost final : public Host, public KeysClock {
   public:
     PacedReplayHost(Host& inner, const Recording& recording) : inner_(inner), replay_(recording) {}
 
@@ -18,8 +19,12 @@ class PacedReplayHost final : public Host {
     void pump(KeyQueue& keys, const Screen& screen) override;
     void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override;
 
+    // When the last call's keys came: as recorded, or on the player's clock once the game is theirs.
+    Ticks keysCame() override { return state_ == State::Handed ? inner_.now() - handOffset_ : replay_.clock(); }
+
     const Replayer& replay() const { return replay_; }
     bool handedOver() const { return state_ == State::Handed; }
+    bool paused() const { return state_ == State::Paused; }
 
   private:
     enum class State { Playing, Paused, Skipping, Handed };

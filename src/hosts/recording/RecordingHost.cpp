@@ -26,8 +26,8 @@ std::unique_ptr<Writer> createRecording(const std::string& path, std::string_vie
     return writer;
 }
 
-RecordingHost::RecordingHost(Host& inner, std::unique_ptr<Writer> writer, std::string name)
-    : inner_(inner), writer_(std::move(writer)), name_(std::move(name)) {}
+RecordingHost::RecordingHost(Host& inner, std::unique_ptr<Writer> writer, std::string name, KeysClock* keysClock)
+    : inner_(inner), keysClock_(keysClock), writer_(std::move(writer)), name_(std::move(name)) {}
 
 void RecordingHost::checkWriter() {
     if (reported_ || writer_->failed().empty()) return;
@@ -83,7 +83,7 @@ void RecordingHost::pass(KeyQueue& keys, Inner inner, Record record) {
     h.keys = keys_;
     h.presses = presses_;
     // When the keys came, for a replay at the recorded pace.
-    if (!h.empty()) h.clockAfter = inner_.now();
+    if (!h.empty()) h.clockAfter = keysClock_ ? keysClock_->keysCame() : inner_.now();
     record(h);
 }
 

@@ -12,10 +12,21 @@
 
 namespace korvane::recording {
 
+// The clock's reading when a call's keys came. A host that replays a recording knows it
+// without a call of the seam, which its replay would take for one of the program's.
+class KeysClock {
+  public:
+    virtual Ticks keysCame() = 0;
+
+  protected:
+    ~KeysClock() = default;
+};
+
 class RecordingHost final : public Host {
   public:
-    // `name` is the file's name, for the one line that says the recording stopped.
-    RecordingHost(Host& inner, std::unique_ptr<Writer> writer, std::string name);
+    // `name` is the file's name, for the one line that says the recording stopped. Without a
+    // `keysClock` the inner host's now() says when keys came.
+    RecordingHost(Host& inner, std::unique_ptr<Writer> writer, std::string name, KeysClock* keysClock = nullptr);
 
     Ticks now() override;
     void pump(KeyQueue& keys, const Screen& screen) override;
@@ -30,6 +41,7 @@ class RecordingHost final : public Host {
     void checkWriter();
 
     Host& inner_;
+    KeysClock* keysClock_;
     std::unique_ptr<Writer> writer_;
     std::string name_;
     bool reported_ = false;

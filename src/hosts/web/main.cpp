@@ -71,6 +71,12 @@ EM_JS(void, pageResumeText, (char* buffer), {
 });
 EM_JS(void, pageKeep, (const char* text, int length), { Module.keep(UTF8ToString(text, length)); });
 EM_JS(void, pageReplaying, (int replaying), { Module.replaying = replaying !== 0; });
+// Where a shared run's replay stands, for the page's tests: paused or not, and how many times
+// the program has waited for the player in it.
+EM_JS(void, pageReplayState, (int paused, int idleWaits), {
+    Module.replayPaused = paused !== 0;
+    Module.replayIdleWaits = idleWaits;
+});
 EM_JS(void, pageRecording, (const char* text, int length), {
     Module.recordingText = UTF8ToString(text, length);
 });
@@ -80,12 +86,13 @@ EM_JS(void, pageRecording, (const char* text, int length), {
 // written so far with the end line it would have if the run ended now.
 class MemoryRecording final : public Host {
   public:
-    explicit MemoryRecording(Host& inner) {
+    // `keysClock`: the inner host's, when it replays a recording.
+    MemoryRecording(Host& inner, recording::KeysClock* keysClock) {
         std::FILE* file = open_memstream(&data_, &size_);
         if (!file) return;  // no memory even for that: the run goes on unrecorded
         auto writer = std::make_unique<recording::Writer>(file, KORVANE_VERSION);
         writer_ = writer.get();
-        recorder_ = std::make_unique<recording::RecordingHost>(inner, std::move(writer), "in the page");
+        recorder_ = std::make_unique<recording::RecordingHost>(inner, std::move(writer), "in the page", keysClock);
     }
     ~MemoryRecording() override {
         recorder_.reset();  // closes the stream; its buffer is then ours
@@ -144,7 +151,7 @@ class MemoryRecording final : public Host {
 // A shared run replayed at its pace, the page told while it goes on: a tap on the picture
 // then pauses it, rather than reaching a game that is not yet the player's. The page is told
 // before the web host is called, as a replay that hands over then waits for the player.
-class PageReplay final : public Host {
+class PageReplay final : public Host, public recording::KeysClock {
   public:
     PageReplay(Host& inner, recording::Recording recording)
         : watch_(*this, inner), recording_(std::move(recording)), paced_(watch_, recording_) {
@@ -157,8 +164,10 @@ class PageReplay final : public Host {
     Ticks now() override { return paced_.now(); }
     void pump(KeyQueue& keys, const Screen& screen) override { paced_.pump(keys, screen); }
     void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override {
+        if (!deadline) ++idleWaits_;
         paced_.wait(keys, screen, deadline);
     }
+    Ticks keysCame() override { return paced_.keysCame(); }
 
   private:
     // The web host as the replay sees it.
@@ -180,6 +189,7 @@ class PageReplay final : public Host {
         Host& inner_;
     };
     void tell() {
+        if (shownReplaying_) pageReplayState(paced_.paused(), idleWaits_);
         if (!shownReplaying_ || !paced_.handedOver()) return;
         shownReplaying_ = false;
         pageReplaying(0);
@@ -188,22 +198,22 @@ class PageReplay final : public Host {
     const recording::Recording recording_;
     recording::PacedReplayHost paced_;
     bool shownReplaying_ = true;
+    int idleWaits_ = 0;
 };
 
 // A kept run continued: its recording answers the program at once, without the web host and
 // so unseen, then the web host plays on from the screen that was waiting, its clock carried
 // on from the recording's last reading.
-class PageResume final : public Host {
+class PageResume final : public Host, public recording::KeysClock {
   public:
     PageResume(Host& inner, recording::Recording recording)
         : inner_(inner), recording_(std::move(recording)), replay_(recording_) {}
 
     Ticks now() override {
-        // The recorder's own reading of when a call's keys came is no call of the program's.
-        if (const std::optional<Ticks> after = std::exchange(keysCame_, std::nullopt)) return *after;
         if (replaying()) return take(recording::CallKind::Now).clock;
         return inner_.now() - offset_;
     }
+    Ticks keysCame() override { return handed_ ? inner_.now() - offset_ : replay_.clock(); }
     void pump(KeyQueue& keys, const Screen& screen) override {
         if (replaying()) {
             replay_.handOn(take(recording::CallKind::Pump), keys);
@@ -223,9 +233,7 @@ class PageResume final : public Host {
   private:
     recording::Recording::Next take(recording::CallKind kind, std::optional<Ticks> deadline = std::nullopt) {
         try {
-            recording::Recording::Next call = replay_.take(kind, deadline);
-            if (!call.handover.empty()) keysCame_ = call.handover.clockAfter.value_or(call.clock);
-            return call;
+            return replay_.take(kind, deadline);
         } catch (const ProgramExit&) {
             if (!replay_.message().empty())
                 std::fprintf(stderr, "The kept game cannot be continued: %s.\n", replay_.message().c_str());
@@ -247,15 +255,16 @@ class PageResume final : public Host {
     recording::Replayer replay_;
     bool handed_ = false;
     Ticks offset_ = 0;  // the web host's clock less the recording's
-    std::optional<Ticks> keysCame_;
 };
 
 // The recording of the run in progress, or of the last one.
 MemoryRecording* lastRecording = nullptr;
 
-// Hands the recording so far to the page to keep whenever the player's run waits: then it
-// holds every call before the screen that is waiting. A run is kept from the player's first
-// key or press on: the title alone is nothing to continue.
+// Hands the recording so far to the page to keep whenever the player's run waits, and again
+// whenever keys or a press came: then it holds every call before the screen that is waiting,
+// and the key that set the program going (a move that the computer answers) as soon as it
+// came, not only once the program waits again. A run is kept from the player's first key or
+// press on: the title alone is nothing to continue.
 class PageKeep final : public Host {
   public:
     PageKeep(Host& inner, bool played) : inner_(inner), played_(played) {}
@@ -263,16 +272,13 @@ class PageKeep final : public Host {
     void pump(KeyQueue& keys, const Screen& screen) override {
         const Seen before(keys);
         inner_.pump(keys, screen);
-        notice(keys, before);
+        if (notice(keys, before)) keep();
     }
     void wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> deadline) override {
-        if (played_ && lastRecording) {
-            const std::string text = lastRecording->text();
-            if (!text.empty()) pageKeep(text.data(), static_cast<int>(text.size()));
-        }
+        keep();
         const Seen before(keys);
         inner_.wait(keys, screen, deadline);
-        notice(keys, before);
+        if (notice(keys, before)) keep();
     }
 
   private:
@@ -281,8 +287,15 @@ class PageKeep final : public Host {
         int keys;
         std::uint64_t presses;
     };
-    void notice(const KeyQueue& keys, const Seen& before) {
-        if (keys.size() > before.keys || keys.pressCount() != before.presses) played_ = true;
+    bool notice(const KeyQueue& keys, const Seen& before) {
+        if (keys.size() <= before.keys && keys.pressCount() == before.presses) return false;
+        played_ = true;
+        return true;
+    }
+    void keep() {
+        if (!played_ || !lastRecording) return;
+        const std::string text = lastRecording->text();
+        if (!text.empty()) pageKeep(text.data(), static_cast<int>(text.size()));
     }
     Host& inner_;
     bool played_;
@@ -338,37 +351,46 @@ int main() {
     if (refused) return 2;
     std::optional<recording::Recording> kept = replay ? std::nullopt : keptRun();
     const std::unique_ptr<PageHost> host = makeWebHost(virtualStart);
-    // The recording and the hosts under it outlive their run, for the page to save it after.
-    std::unique_ptr<MemoryRecording> recorded;
+    // The recording and the hosts under it outlive their run, for the page to save it after;
+    // they outlive the game too, as the web host keeps their queue between calls.
     std::unique_ptr<PageKeep> keeping;
+    std::unique_ptr<MemoryRecording> recorded;
+    std::unique_ptr<PageReplay> replayed;
     std::unique_ptr<PageResume> resumed;
     for (;;) {
         host->beginRun();
-        int status = 0;
-        {
-            // The wrappers outlive the game: the web host keeps their queue between calls.
-            std::unique_ptr<PageReplay> replayed;
-            if (replay) replayed = std::make_unique<PageReplay>(*host, *std::exchange(replay, std::nullopt));
-            if (!replayed) {
-                lastRecording = nullptr;
-                recorded.reset();
-                resumed.reset();
-                keeping = std::make_unique<PageKeep>(*host, kept.has_value());
-                Host* live = keeping.get();
-                if (kept)
-                    live = (resumed = std::make_unique<PageResume>(*live, *std::exchange(kept, std::nullopt))).get();
-                recorded = std::make_unique<MemoryRecording>(*live);
-                if (recorded->recording()) lastRecording = recorded.get();
-            }
-            Host& played = replayed                ? static_cast<Host&>(*replayed)
-                           : recorded->recording() ? static_cast<Host&>(*recorded)
-                           : resumed               ? static_cast<Host&>(*resumed)
-                                                   : static_cast<Host&>(*keeping);
-            auto pc = std::make_unique<Pc>(played);
-            status = runToExit(*pc);
-            if (!replayed) recorded->finish();
-            host->endRun();
+        lastRecording = nullptr;
+        keeping.reset();
+        recorded.reset();
+        replayed.reset();
+        resumed.reset();
+        // Under the recording: the shared run replayed, or the kept run continued, or the page.
+        Host* source = host.get();
+        recording::KeysClock* keysClock = nullptr;
+        if (replay) {
+            replayed = std::make_unique<PageReplay>(*host, *std::exchange(replay, std::nullopt));
+            source = replayed.get();
+            keysClock = replayed.get();
+        } else if (kept) {
+            resumed = std::make_unique<PageResume>(*host, *std::exchange(kept, std::nullopt));
+            source = resumed.get();
+            keysClock = resumed.get();
         }
+        // A shared run is recorded too, what was replayed and what the player played after
+        // it; it is not kept, as a reload of its link replays it again.
+        const bool played = resumed != nullptr;
+        recorded = std::make_unique<MemoryRecording>(*source, keysClock);
+        Host* live = source;
+        if (recorded->recording()) {
+            lastRecording = recorded.get();
+            live = recorded.get();
+        }
+        if (!replayed) live = (keeping = std::make_unique<PageKeep>(*live, played)).get();
+        auto pc = std::make_unique<Pc>(*live);
+        const int status = runToExit(*pc);
+        recorded->finish();
+        host->endRun();
+        if (replayed) pageReplaying(0);
         pageEnded(status);
         pageAwaitRestart();
     }

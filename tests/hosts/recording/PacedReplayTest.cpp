@@ -3,11 +3,16 @@
 // the game handed to the player where the recording ends.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
 #include "RecordingFixtures.h"
 #include "game/Game.h"
 #include "platform/Pc.h"
 #include "platform/ProgramExit.h"
 #include "recording/PacedReplayHost.h"
+#include "recording/RecordingHost.h"
 #include "support/ScriptedHost.h"
 
 namespace korvane::testing {
@@ -47,18 +52,31 @@ struct Watched {
 };
 
 // Replays the session on a scripted host that starts at another time of day; `player` sets
-// up the keys its player types and when.
-Watched watch(const std::function<void(ScriptedHost&)>& player) {
+// up the keys its player types and when. With `recordedAgain`, the run is recorded too, the
+// replayed part and what the player played after it, into that text.
+Watched watch(const std::function<void(ScriptedHost&)>& player, std::string* recordedAgain = nullptr) {
     const recording::Recording recording = recording::parseRecording(recorded().recording);
     const Ticks start = NoonTicks / 2;
     ScriptedHost inner(start);
     inner.record = false;
     player(inner);
     recording::PacedReplayHost paced(inner, recording);
-    IdleScreens seen(paced);
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::unique_ptr<recording::RecordingHost> recorder;
+    if (recordedAgain)
+        recorder = std::make_unique<recording::RecordingHost>(
+            paced, std::make_unique<recording::Writer>(::open_memstream(&buffer, &size), "test"), "memory", &paced);
+    IdleScreens seen(recorder ? static_cast<Host&>(*recorder) : paced);
     Pc pc(seen);
     Watched w;
     w.status = runToExit(pc);
+    if (recorder) {
+        recorder->finish();
+        recorder.reset();  // closes the stream: its buffer is then whole
+        recordedAgain->assign(buffer, size);
+        std::free(buffer);
+    }
     w.screens = std::move(seen.screens);
     w.innerTime = inner.ticks - start;
     w.innerIdleWaits = inner.idleWaits;
@@ -144,6 +162,34 @@ TEST(PacedReplay, EscHandsTheGameToThePlayerWhereItStands) {
     const recording::Recording recording = recording::parseRecording(recorded().recording);
     EXPECT_GE(w.clockAfter, *recording.firstReading() + 7 * KeyTime);
     EXPECT_LE(w.clockAfter, *recording.firstReading() + 8 * KeyTime);
+}
+
+// A replay that the player took over and played on is a session of its own: recorded, it
+// holds the replayed calls as they were answered and the player's after them, and replays
+// headless to the same screens. (The recorder must not read the replay's clock for when keys
+// came: the replay would take that for a call of the program's and leave its recording.)
+TEST(PacedReplay, AReplayPlayedOnIsRecordedWhole) {
+    std::string again;
+    const Watched w = watch(
+        [](ScriptedHost& player) {
+            player.keyAt(NoonTicks / 2 + 7 * KeyTime + 5, KeyValue::character(key::Esc));
+            player.type(Keys{keys::Right, keys::Enter, keys::Down, "Q"});
+        },
+        &again);
+    ASSERT_EQ(w.status, 0);
+    ASSERT_TRUE(w.handedOver);
+    ASSERT_EQ(w.screens.size(), 9u + 3u);
+    const Replayed replayed = replaySession(again);
+    EXPECT_EQ(replayed.status, 0) << replayed.message << replayed.leftOver;
+    EXPECT_EQ(replayed.leftOver, "");
+    ASSERT_EQ(replayed.screens.size(), w.screens.size());
+    for (std::size_t i = 0; i < w.screens.size(); ++i)
+        EXPECT_TRUE(replayed.screens[i] == w.screens[i]) << "idle point " << i;
+    // The replayed part is as the first recording had it, its keys at the same readings.
+    const std::string first = recorded().recording;
+    const std::size_t board = first.find("w: Down");
+    ASSERT_NE(board, std::string::npos);
+    EXPECT_EQ(again.substr(0, board), first.substr(0, board));
 }
 
 }  // namespace

@@ -221,7 +221,7 @@
   }
 
   // The recording of the run in progress, whole as if it ended now, or of the run that ended;
-  // empty while a shared game is replayed, which records nothing.
+  // a shared game's holds what was replayed of it and what was played after.
   function recording() {
     if (typeof Module._korvane_recording !== 'function') return '';
     Module.recordingText = '';
