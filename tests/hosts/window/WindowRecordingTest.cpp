@@ -131,6 +131,59 @@ class RecordingInTheWindow : public xvfb::SuiteOnXvfb {
         ASSERT_NO_FATAL_FAILURE(xdo("getmouselocation"));
     }
 
+    // Starts korvane in the window, in the test's folder, and returns its window once it can
+    // be typed into; 0 after a failure.
+    unsigned long startWindow(const std::vector<std::string>& options) {
+        std::vector<std::string> argv{KORVANE_BINARY, "--display", "window"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        program_ = xvfb::spawn(argv, xvfb::gameEnvironment(display(), folder_.path().string()), folder_.path().string(),
+                               (folder_ / "out.txt").string(), (folder_ / "err.txt").string());
+        shotsSeen_ = 0;
+        if (program_.pid <= 0) return 0;
+        const unsigned long window = xvfb::findWindow(display(), program_.pid);
+        if (window == 0) {
+            ADD_FAILURE() << "no window appeared; stderr: " << testing::readFile(folder_ / "err.txt");
+            return 0;
+        }
+        const std::string notReady = xvfb::awaitReady(display(), window, {});
+        if (!notReady.empty()) ADD_FAILURE() << notReady;
+        return notReady.empty() ? window : 0;
+    }
+
+    static std::function<bool(const IndexedImage&)> showing(const IndexedImage& want) {
+        return [&want](const IndexedImage& shot) { return difference(shot, want) == ""; };
+    }
+
+    // Types the start-up choices up to the board of a game against the computer, VGA, light
+    // blue against light red, each screen checked against the headless host's (none of them
+    // depends on the clock); the board is the last screen of opened_.
+    void playOpening() {
+        struct Step {
+            std::string keys;  // for xdotool; the screen after them is the next shot
+            std::string what;
+        };
+        const std::vector<Step> opening{{"space", "the video question"},
+                                        {"2", "the first colour question"},
+                                        {"9 Return", "the second colour question"},
+                                        {"1 2 Return", "the players question"},
+                                        {"1", "the board, the person to move"}};
+        if (opened_.empty()) {
+            folder_.write("opening.keys",
+                          "shot s0.png Space shot s1.png \"2\" shot s2.png \"9\" Enter shot s3.png "
+                          "\"12\" Enter shot s4.png \"1\" shot s5.png\n");
+            testing::runBinary(KORVANE_BINARY, folder_.path(), {"--display", "headless", "--keys", "opening.keys"});
+            for (std::size_t i = 0; i <= opening.size(); ++i) {
+                opened_.push_back(readIndexedPng((folder_ / ("s" + std::to_string(i) + ".png")).string()));
+                ASSERT_GT(opened_.back().width, 0) << "headless wrote no screenshot " << i;
+            }
+        }
+        ASSERT_EQ(difference(screenWhen("the title", showing(opened_[0])), opened_[0]), "");
+        for (std::size_t i = 0; i < opening.size(); ++i) {
+            ASSERT_NO_FATAL_FAILURE(xdo("key " + opening[i].keys));
+            ASSERT_EQ(difference(screenWhen(opening[i].what, showing(opened_[i + 1])), opened_[i + 1]), "");
+        }
+    }
+
     IndexedImage nextScreenshot() {
         if (!program_.running()) return {};
         [&] { ASSERT_NO_FATAL_FAILURE(xdo("key F12")); }();
@@ -151,45 +204,13 @@ class RecordingInTheWindow : public xvfb::SuiteOnXvfb {
     Scratch folder_;
     xvfb::Process program_;
     std::size_t shotsSeen_ = 0;
+    std::vector<IndexedImage> opened_;
 };
 
 TEST_F(RecordingInTheWindow, ReplaysHeadlessToTheWindowsLastScreenAndNotWithTheClockMoved) {
-    // The screens up to the board do not depend on the clock: the headless host's, to wait on.
-    struct Step {
-        std::string keys;  // for xdotool; the screen after them is the next shot
-        std::string what;
-    };
-    const std::vector<Step> opening{{"space", "the video question"},
-                                    {"2", "the first colour question"},
-                                    {"9 Return", "the second colour question"},
-                                    {"1 2 Return", "the players question"},
-                                    {"1", "the board, the person to move"}};
-    folder_.write("opening.keys",
-                  "shot s0.png Space shot s1.png \"2\" shot s2.png \"9\" Enter shot s3.png "
-                  "\"12\" Enter shot s4.png \"1\" shot s5.png\n");
-    testing::runBinary(KORVANE_BINARY, folder_.path(), {"--display", "headless", "--keys", "opening.keys"});
-    std::vector<IndexedImage> opened;
-    for (std::size_t i = 0; i <= opening.size(); ++i) {
-        opened.push_back(readIndexedPng((folder_ / ("s" + std::to_string(i) + ".png")).string()));
-        ASSERT_GT(opened.back().width, 0) << "headless wrote no screenshot " << i;
-    }
-
-    program_ = xvfb::spawn({KORVANE_BINARY, "--display", "window", "--record", "game.rec"},
-                           xvfb::gameEnvironment(display(), folder_.path().string()), folder_.path().string(),
-                           (folder_ / "out.txt").string(), (folder_ / "err.txt").string());
-    ASSERT_GT(program_.pid, 0);
-    const unsigned long window = xvfb::findWindow(display(), program_.pid);
-    ASSERT_NE(window, 0u) << "no window appeared; stderr: " << testing::readFile(folder_ / "err.txt");
-    ASSERT_EQ(xvfb::awaitReady(display(), window, {}), "");
-
-    const auto showing = [](const IndexedImage& want) {
-        return [&want](const IndexedImage& shot) { return difference(shot, want) == ""; };
-    };
-    ASSERT_EQ(difference(screenWhen("the title", showing(opened[0])), opened[0]), "");
-    for (std::size_t i = 0; i < opening.size(); ++i) {
-        ASSERT_NO_FATAL_FAILURE(xdo("key " + opening[i].keys));
-        ASSERT_EQ(difference(screenWhen(opening[i].what, showing(opened[i + 1])), opened[i + 1]), "");
-    }
+    const unsigned long window = startWindow({"--record", "game.rec"});
+    ASSERT_NE(window, 0u);
+    ASSERT_NO_FATAL_FAILURE(playOpening());
 
     // A move of the person's that always captures, then the computer's reply; should the
     // computer find no capture and pass, the person passes until it has moved.
@@ -244,6 +265,45 @@ TEST_F(RecordingInTheWindow, ReplaysHeadlessToTheWindowsLastScreenAndNotWithTheC
         EXPECT_NE(difference(readIndexedPng((folder_ / "moved.png").string()), last), "")
             << "a clock a tick later replayed to the same last screen";
     }
+}
+
+// A session that ends without unwinding (a lost X server ends it with _exit; SIGKILL skips
+// the same destructors) leaves every line written before the wait for the player: a game
+// saved there. Headless it replays to that screen and says where it ends; in the window the
+// player plays on from it.
+TEST_F(RecordingInTheWindow, ASessionKilledWhereItWaitedIsAGameSavedThere) {
+    ASSERT_NE(startWindow({"--record", "cut.rec"}), 0u);
+    ASSERT_NO_FATAL_FAILURE(playOpening());
+    ASSERT_EQ(::kill(program_.pid, SIGKILL), 0);
+    ASSERT_TRUE(program_.waitExit(xvfb::Patience).has_value()) << "korvane did not end on SIGKILL";
+    const std::string text = testing::readFile(folder_ / "cut.rec");
+    ASSERT_EQ(text.find("\nend "), std::string::npos) << "an end line, though nothing was unwound:\n" << text;
+
+    const testing::BinaryOutcome replayed =
+        testing::runBinary(KORVANE_BINARY, folder_.path(),
+                           {"--display", "headless", "--replay", "cut.rec", "--screenshot", "replayed.png"});
+    EXPECT_EQ(replayed.status, 3) << replayed.err;
+    EXPECT_NE(replayed.err.find("the recording ends early, at line"), std::string::npos) << replayed.err;
+    EXPECT_NE(replayed.err.find("where the program waits for a key"), std::string::npos) << replayed.err;
+    EXPECT_EQ(difference(readIndexedPng((folder_ / "replayed.png").string()), opened_.back()), "");
+
+    // The window replays it and hands the game over at the board: the person's move places a
+    // disc, and the computer answers it.
+    const unsigned long window = startWindow({"--replay", "cut.rec"});
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(difference(screenWhen("the board replayed", showing(opened_.back())), opened_.back()), "");
+    ASSERT_NO_FATAL_FAILURE(xdo("key Down Down Return"));
+    const BoardView view = viewOf(screenWhen("the person's disc and the computer's reply", [](const IndexedImage& s) {
+        const BoardView v = viewOf(s);
+        return v.personToMove && v.messageRowBlank && v.discs >= 5;
+    }));
+    EXPECT_GE(view.discs, 5);
+    ASSERT_TRUE(xvfb::closeWindow(display(), window));
+    const std::optional<int> status = program_.waitExit(xvfb::Patience);
+    ASSERT_TRUE(status.has_value()) << "korvane did not end when its window was closed";
+    EXPECT_EQ(*status, 0);
+    const std::string err = testing::readFile(folder_ / "err.txt");
+    EXPECT_NE(err.find("cut.rec ends early, at line"), std::string::npos) << err;
 }
 
 }  // namespace
