@@ -163,16 +163,21 @@ def script_text(tokens):
     return "\n".join(tokens) + "\n"
 
 
-def headless_shot(tokens, name):
-    """The headless screen at the idle point after the tokens, as an indexed PNG's path."""
+def headless_run(tokens, name, *options):
+    """Runs the headless host on the tokens, to the idle point after them, with the options."""
     script = os.path.join(OUTPUT, name + ".keys")
-    shot = os.path.join(OUTPUT, name + ".expected.png")
     with open(script, "w") as f:
         f.write(script_text(tokens))
-    run = subprocess.run([KORVANE, "--display", "headless", "--keys", script, "--screenshot", shot],
+    run = subprocess.run([KORVANE, "--display", "headless", "--keys", script, *options],
                          capture_output=True, text=True)
     if run.returncode != 3:  # 3: the script ended where the program waits for a key
         raise AssertionError(f"headless run of {script} ended with {run.returncode}: {run.stderr}")
+
+
+def headless_shot(tokens, name):
+    """The headless screen at the idle point after the tokens, as an indexed PNG's path."""
+    shot = os.path.join(OUTPUT, name + ".expected.png")
+    headless_run(tokens, name, "--screenshot", shot)
     return shot
 
 
@@ -1219,14 +1224,8 @@ def paced(tokens, seconds):
 def recorded_link(site, tokens, name):
     """The headless host's recording of the tokens, and a link to the page that replays it on
     the page's virtual clock (which the game carries on from once it is the player's)."""
-    script = os.path.join(OUTPUT, name + ".keys")
     path = os.path.join(OUTPUT, name + ".rec")
-    with open(script, "w") as f:
-        f.write(script_text(tokens))
-    run = subprocess.run([KORVANE, "--display", "headless", "--keys", script, "--record", path],
-                         capture_output=True, text=True)
-    if run.returncode != 3:
-        raise AssertionError(f"headless recording of {script} ended with {run.returncode}: {run.stderr}")
+    headless_run(tokens, name + "-recorded", "--record", path)
     text = read_file(path).decode()
     deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
     code = base64.urlsafe_b64encode(deflate.compress(text.encode()) + deflate.flush()).decode().rstrip("=")
