@@ -2,6 +2,7 @@
 // the screen's palette: the legend and boards in both adapters, with colours 9/12 and 0/15.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <zlib.h>
 
 #include "support/HeadlessRun.h"
+#include "terminal/Geometry.h"
 #include "terminal/ImageEncoders.h"
 
 namespace korvane::terminal {
@@ -282,6 +284,30 @@ TEST(SixelBand, OnlyTheBandWithTheCursor) {
         EXPECT_EQ(image.pixels[static_cast<std::size_t>(x)], expected) << x;
     }
     EXPECT_EQ(image.registers.size(), 3u);
+}
+
+// However large the terminal says it is, an image is no larger than the cap, and its
+// encoding stays within what a picture of that size takes.
+TEST(ImageSize, AHugePictureIsCutToTheCap) {
+    Screen screen;
+    screen.setMode(ScreenMode::Ega16);
+    screen.drawBox(0, 0, 319, 199, 12);
+    const IndexedFrame frame = screen.frame();
+    IndexedPicture picture;
+    picture.configure(320, 200, std::numeric_limits<int>::max(), 65535 * 327);
+    ASSERT_EQ(picture.width(), MaxImageWidth);
+    ASSERT_EQ(picture.height(), MaxImageHeight);
+    std::string out;
+    appendSixels(picture, frame, CursorOverlay{}, 0, std::numeric_limits<int>::max(), out);
+    const SixelImage image = decodeSixels(out);
+    EXPECT_EQ(image.width, MaxImageWidth);
+    EXPECT_EQ(image.height, MaxImageHeight);
+    out.clear();
+    appendKitty(picture, frame, CursorOverlay{}, 0, std::numeric_limits<int>::max(), 65535, 65535, 1, out);
+    const KittyImage kitty = decodeKitty(out);
+    EXPECT_EQ(kitty.keys.at("s"), std::to_string(MaxImageWidth));
+    EXPECT_EQ(kitty.keys.at("v"), std::to_string(MaxImageHeight));
+    EXPECT_EQ(kitty.rgb.size(), static_cast<std::size_t>(MaxImageWidth) * MaxImageHeight * 3);
 }
 
 }  // namespace
