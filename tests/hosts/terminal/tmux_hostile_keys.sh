@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sequences a terminal sends whose bytes, taken one by one, would be the game's keys: Shift+F2
 # in the SS3 form ends in "Q", an X10 mouse report in column 49 has a "Q" for its column,
-# strings of the terminal's hold anything. On the board, none of them may end the game.
+# strings of the terminal's hold anything. On the board, none of them may end the game; an X10
+# report is a press.
 # Usage: tmux_hostile_keys.sh KORVANE
 set -euo pipefail
 korvane=$1
@@ -14,7 +15,18 @@ tm -f /dev/null new-session -d -s t -x 100 -y 40 -e COLORTERM=truecolor -e KORVA
 ended() { [ -f "$work/status" ]; }
 differs() { [ "$(pane_colours)" != "$1" ]; }
 
-to_first_colour t 2
+wait_until "the title" pane_has t "Press any key to continue"
+tm send-keys -t t Space
+wait_until "the video type screen" pane_has t "Select Video Type"
+# An X10 report is a press like the SGR one: one on the "2. VGA" line chooses VGA. Its bytes,
+# taken as keys, would be ignored there.
+line=$(grep -n -m1 -F "2. VGA" <<<"$(pane)")
+text=${line#*:}
+prefix=${text%%2. VGA*}
+printf -v column '%x' $((32 + ${#prefix} + 3))
+printf -v row '%x' $((32 + ${line%%:*}))
+tm send-keys -t t -H 1b 5b 4d 20 "$column" "$row"
+wait_until "the first colour prompt after an X10 press on \"2. VGA\"" pane_has t "SELECT PLAYER 1 COLOR"
 colours_to_board_in t 2
 before=$(pane_colours)
 # Hex bytes, each list sent in one command of the server's so that no quiet gap cuts it.
