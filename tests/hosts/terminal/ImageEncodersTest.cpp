@@ -258,12 +258,21 @@ INSTANTIATE_TEST_SUITE_P(Screens, ImageTest,
                                            Screenshot{"board_vga_0_15", "Space \"2\" \"0\" Enter \"15\" Enter \"2\""}),
                          [](const auto& screen) { return std::string(screen.param.name); });
 
+// The EGA screen framed in light red: every row has the colour at both of its ends.
+struct FramedScreen {
+    FramedScreen() {
+        screen.setMode(ScreenMode::Ega16);
+        screen.drawBox(0, 0, 319, 199, 12);
+        frame = screen.frame();
+    }
+    Screen screen;
+    IndexedFrame frame;
+};
+
 // A band of rows, as a small change sends it: only those rows, the cursor drawn in.
 TEST(SixelBand, OnlyTheBandWithTheCursor) {
-    Screen screen;
-    screen.setMode(ScreenMode::Ega16);
-    screen.drawBox(0, 0, 319, 199, 12);
-    const IndexedFrame frame = screen.frame();
+    const FramedScreen framed;
+    const IndexedFrame& frame = framed.frame;
     IndexedPicture picture;
     picture.configure(320, 200, 640, 400);
     CursorOverlay cursor;
@@ -286,13 +295,11 @@ TEST(SixelBand, OnlyTheBandWithTheCursor) {
     EXPECT_EQ(image.registers.size(), 3u);
 }
 
-// However large the terminal says it is, an image is no larger than the cap, and its
-// encoding stays within what a picture of that size takes.
+// However large the terminal says it is, an image, and each encoding of it, is no larger
+// than the cap.
 TEST(ImageSize, AHugePictureIsCutToTheCap) {
-    Screen screen;
-    screen.setMode(ScreenMode::Ega16);
-    screen.drawBox(0, 0, 319, 199, 12);
-    const IndexedFrame frame = screen.frame();
+    const FramedScreen framed;
+    const IndexedFrame& frame = framed.frame;
     IndexedPicture picture;
     picture.configure(320, 200, std::numeric_limits<int>::max(), 65535 * 327);
     ASSERT_EQ(picture.width(), MaxImageWidth);

@@ -289,7 +289,7 @@ TEST(KeyDecoder, MouseReports) {
         {"X10 right button", "\x1b[M\"Q!", std::nullopt},
         {"X10 with shift", "\x1b[M$Q!", std::nullopt},
         {"X10 wheel", "\x1b[M`Q!", std::nullopt},
-        {"X10 cell it could not number", "\x1b[M \x00!", std::nullopt},
+        {"X10 cell it could not number", std::string("\x1b[M \x00!", 6), std::nullopt},
         {"X10 report cut short", "\x1b[M Q", std::nullopt},
     };
     for (const auto& c : cases) {
