@@ -1,11 +1,13 @@
 // libFuzzer target: the terminal's key decoder. The input is cut into reads with quiet gaps
 // between them (the first byte of each piece gives the gap and the length). Whatever arrives,
 // Enter comes only from a CR or LF byte, Esc only from an ESC byte, no mouse press from
-// input without ESC, and after a long quiet nothing waits.
+// input without ESC, and after a long quiet nothing waits. The input is also sent as the
+// body of a string and as an X10 mouse report: neither may give a key.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "hosts/terminal/KeyDecoder.h"
@@ -14,6 +16,14 @@ namespace {
 
 void require(bool condition) {
     if (!condition) std::abort();
+}
+
+// The bytes, in one read, give no key and leave nothing waiting.
+void requireNoKeys(const std::string& bytes) {
+    korvane::terminal::KeyDecoder decoder;
+    korvane::KeyQueue keys;
+    decoder.feed(bytes, keys);
+    require(keys.empty() && !decoder.pending());
 }
 
 }  // namespace
@@ -49,5 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!decoder.pending());
     if (!hasLineEnd) require(enters == 0);
     if (!hasEsc) require(escs == 0);
+
+    std::string body;
+    for (const char c : all)
+        if (c != '\x1b' && c != '\x07') body += c;
+    requireNoKeys("\x1bP" + body + "\x1b\\");
+    if (size >= 3) requireNoKeys("\x1b[M" + std::string(all.substr(0, 3)));
     return 0;
 }

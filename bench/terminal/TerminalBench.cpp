@@ -3,6 +3,8 @@
 // sixels and kitty output it prints the CPU the program spends on each changed frame, the
 // bytes written for it, and the CPU while it waits for a key; beside each, the floor: a bare
 // program that writes the same bytes to the same kind of terminal, and one that only waits.
+// With --sizes, the same game in terminals as large as a terminal can say it is, against the
+// same figures in the 120 x 40 one.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -25,6 +27,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int Columns = 120, Rows = 40;
 constexpr int CellWidth = 10, CellHeight = 20;
 
+// A pseudo-terminal's size in cells, and in pixels (0 where it says none).
+struct PtySize {
+    int columns = Columns, rows = Rows;
+    int pixelWidth = Columns * CellWidth, pixelHeight = Rows * CellHeight;
+};
+
 // Time the process has run on a CPU, in nanoseconds, from the scheduler's own count.
 long long cpuNanoseconds(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
@@ -38,12 +46,21 @@ struct Child {
     int master = -1;
 };
 
-Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+// The largest size the process has had in memory, in kilobytes.
+long peakKilobytes(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(file, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const PtySize& size = {}) {
     winsize ws{};
-    ws.ws_col = Columns;
-    ws.ws_row = Rows;
-    ws.ws_xpixel = Columns * CellWidth;
-    ws.ws_ypixel = Rows * CellHeight;
+    ws.ws_col = static_cast<unsigned short>(size.columns);
+    ws.ws_row = static_cast<unsigned short>(size.rows);
+    ws.ws_xpixel = static_cast<unsigned short>(size.pixelWidth);
+    ws.ws_ypixel = static_cast<unsigned short>(size.pixelHeight);
     Child child;
     child.pid = forkpty(&child.master, nullptr, nullptr, &ws);
     if (child.pid < 0) {
@@ -96,6 +113,9 @@ void type(int fd, const std::string& keys) {
 }
 
 struct Figures {
+    double boardMs = 0;               // CPU from the start to the board drawn
+    std::size_t boardBytes = 0;       // the board's frames, up to its key legend
+    long peakKilobytes = 0;           // the most memory the game had
     std::vector<double> frameMs;      // CPU per changed frame
     std::vector<std::size_t> bytes;   // bytes per changed frame
     std::vector<std::string> frames;  // what was written, for the floor
@@ -107,15 +127,19 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-Figures measureGame(const std::string& binary, const std::string& mode, int moves, double waitSeconds) {
+Figures measureGame(const std::string& binary, const std::string& mode, int moves, double waitSeconds,
+                    const PtySize& size = {}) {
     Child game = spawn({binary, "--display", "terminal"},
-                       {"KORVANE_TERMINAL_GRAPHICS=" + mode, "TERM=xterm-256color", "COLORTERM=truecolor"});
-    drainUntilQuiet(game.master, 400);
+                       {"KORVANE_TERMINAL_GRAPHICS=" + mode, "TERM=xterm-256color", "COLORTERM=truecolor"}, size);
+    drainUntilQuiet(game.master, 400, 60000);
+    Figures figures;
     for (const char* step : {" ", "2", "9\r", "12\r", "2"}) {
         type(game.master, step);
-        drainUntilQuiet(game.master, 250);
+        const std::size_t bytes = drainUntilQuiet(game.master, 250, 60000).size();
+        // The board comes after the second colour, its key legend after the players.
+        figures.boardBytes = std::strcmp(step, "12\r") == 0 ? bytes : figures.boardBytes + bytes;
     }
-    Figures figures;
+    figures.boardMs = static_cast<double>(cpuNanoseconds(game.pid)) / 1e6;
     for (int i = 0; i < moves; ++i) {
         // Right and Left in turn: the cursor box moves, two cells of the board change.
         const long long before = cpuNanoseconds(game.pid);
@@ -130,6 +154,7 @@ Figures measureGame(const std::string& binary, const std::string& mode, int move
     drainUntilQuiet(game.master, static_cast<int>(waitSeconds * 1000) + 100, static_cast<int>(waitSeconds * 1000));
     const long long after = cpuNanoseconds(game.pid);
     figures.waitingPercent = static_cast<double>(after - before) / (waitSeconds * 1e9) * 100.0;
+    figures.peakKilobytes = peakKilobytes(game.pid);
     type(game.master, "q");
     drainUntilQuiet(game.master, 200);
     finish(game.pid);
@@ -211,10 +236,44 @@ void print(const char* mode, const Figures& game, const Figures& floor, int roun
         game.waitingPercent, floor.waitingPercent);
 }
 
+// Terminals larger than any screen, and ones that say their cells are huge: the game must
+// cost about what it does in an ordinary terminal, whatever the size.
+int measureSizes() {
+    const struct {
+        const char* name;
+        PtySize size;
+    } sizes[] = {
+        {"120 x 40, 10 x 20 cells", {}},
+        {"192 x 54, 20 x 40 cells (4K)", {192, 54, 3840, 2160}},
+        {"4000 x 2000, no pixel size", {4000, 2000, 0, 0}},
+        {"65535 x 65535, no pixel size", {65535, 65535, 0, 0}},
+        {"500 x 200, 65535 x 65535 px", {500, 200, 65535, 65535}},
+        {"65535 x 65535, 65535 x 65535 px", {65535, 65535, 65535, 65535}},
+    };
+    std::printf(
+        "korvane in large pseudo-terminals, %d cursor moves a run; the first row of each mode is the "
+        "floor, an ordinary terminal\n",
+        8);
+    for (const char* mode : {"symbols", "sixels", "kitty"}) {
+        for (const auto& [name, size] : sizes) {
+            const Figures game = measureGame(KORVANE_BINARY, mode, 8, 0.2, size);
+            std::vector<double> bytes(game.bytes.begin(), game.bytes.end());
+            std::printf(
+                "%-8s %-32s CPU to the board %7.1f ms  board frame %8zu bytes  "
+                "per cursor move %6.3f ms, %7.0f bytes  peak memory %6.1f MB\n",
+                mode, name, game.boardMs, game.boardBytes, median(game.frameMs), median(bytes),
+                static_cast<double>(game.peakKilobytes) / 1024.0);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--write-frames") == 0) return writeFrames(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "--sizes") == 0) return measureSizes();
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int moves = quick ? 8 : 40;
     const double waitSeconds = quick ? 1.0 : 5.0;

@@ -115,7 +115,9 @@ std::int32_t terminalColour(Rgb rgb, ColourDepth depth) {
 
 void CellGrid::reset(const CellArea& area) {
     area_ = area;
-    const auto count = static_cast<std::size_t>(area.columns * area.rows);
+    area_.columns = std::clamp(area.columns, 0, MaxPictureColumns);
+    area_.rows = std::clamp(area.rows, 0, MaxPictureRows);
+    const std::size_t count = static_cast<std::size_t>(area_.columns) * static_cast<std::size_t>(area_.rows);
     cells_.assign(count, TermCell{});
     sent_.assign(count, TermCell{});
     sentValid_ = false;

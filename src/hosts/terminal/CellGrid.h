@@ -28,11 +28,15 @@ std::uint8_t nearest256(Rgb rgb);
 
 class CellGrid {
   public:
-    // A new place or size: every row is sent again.
+    // A new place or size: every row is sent again. No picture is larger than
+    // MaxPictureColumns x MaxPictureRows, and neither is the grid: a larger area is cut there.
     void reset(const CellArea& area);
     const CellArea& area() const { return area_; }
 
-    TermCell& at(int column, int row) { return cells_[static_cast<std::size_t>(row * area_.columns + column)]; }
+    TermCell& at(int column, int row) {
+        return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(area_.columns) +
+                      static_cast<std::size_t>(column)];
+    }
 
     // Appends the cells of every row that differ from what was sent, from the first that
     // changed to the last, and remembers them as sent. Returns the number of rows appended.

@@ -48,17 +48,54 @@ CellCount minimumPictureTerminal(const TerminalSize& size) {
     return {MinPictureColumns, MinPictureRows};
 }
 
-std::optional<CellArea> fitPicture(const TerminalSize& size) {
-    const double aspect = cellAspect(size);
+namespace {
+
+// The largest 4:3 picture within `columns` x `rows` cells of that aspect, centred in the
+// terminal, or nothing below the minimum.
+std::optional<CellArea> fitWithin(const TerminalSize& size, double aspect, int roomColumns, int roomRows) {
     // columns * aspect / rows = 4 / 3, in cells of that shape.
-    int rows = std::min(size.rows, static_cast<int>(std::floor(size.columns * aspect * 3.0 / 4.0)));
+    int rows = std::min(roomRows, static_cast<int>(std::floor(roomColumns * aspect * 3.0 / 4.0)));
     int columns = static_cast<int>(std::lround(rows * 4.0 / (3.0 * aspect)));
-    if (columns > size.columns) {
-        columns = size.columns;
+    if (columns > roomColumns) {
+        columns = roomColumns;
         rows = static_cast<int>(std::lround(columns * aspect * 3.0 / 4.0));
     }
     if (columns < MinPictureColumns || rows < MinPictureRows) return std::nullopt;
     return CellArea{(size.columns - columns) / 2, (size.rows - rows) / 2, columns, rows};
+}
+
+}  // namespace
+
+std::optional<CellArea> fitPicture(const TerminalSize& size) {
+    // The minimum is the terminal's to meet; the cap only makes a picture that fits smaller.
+    const double aspect = cellAspect(size);
+    if (!fitWithin(size, aspect, size.columns, size.rows)) return std::nullopt;
+    return fitWithin(size, aspect, std::min(size.columns, MaxPictureColumns), std::min(size.rows, MaxPictureRows));
+}
+
+CellPixels cellPixels(const TerminalSize& size) {
+    if (size.pixelWidth <= 0 || size.pixelHeight <= 0 || size.columns <= 0 || size.rows <= 0) return {10, 20};
+    return {std::max(1, size.pixelWidth / size.columns), std::max(1, size.pixelHeight / size.rows)};
+}
+
+std::optional<CellArea> fitImage(const TerminalSize& size) {
+    const std::optional<CellArea> area = fitPicture(size);
+    if (!area) return std::nullopt;
+    const CellPixels cell = cellPixels(size);
+    const int roomColumns = std::min(area->columns, MaxImageWidth / cell.width);
+    const int roomRows = std::min(area->rows, MaxImageHeight / cell.height);
+    if (roomColumns == area->columns && roomRows == area->rows) return area;
+    const std::optional<CellArea> capped = fitWithin(size, cellAspect(size), roomColumns, roomRows);
+    return capped ? capped : area;
+}
+
+CellPixels imageCell(const TerminalSize& size, const CellArea& area) {
+    const CellPixels cell = cellPixels(size);
+    const double width = static_cast<double>(area.columns) * cell.width;
+    const double height = static_cast<double>(area.rows) * cell.height;
+    const double scale = std::min({1.0, MaxImageWidth / std::max(width, 1.0), MaxImageHeight / std::max(height, 1.0)});
+    if (scale >= 1.0) return cell;
+    return {std::max(1, static_cast<int>(cell.width * scale)), std::max(1, static_cast<int>(cell.height * scale))};
 }
 
 std::optional<PointerPress> pixelForCell(const CellArea& area, int frameWidth, int frameHeight, int column, int row) {

@@ -1,5 +1,6 @@
 // Where the PC's screen goes in a terminal of a given size: the text mode cell for cell,
-// centred; the graphics modes as the largest 4:3 picture that fits, centred.
+// centred; the graphics modes as the largest 4:3 picture that fits, centred, up to a size
+// beyond which a larger picture shows nothing more.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,20 @@ struct CellArea {
 // Below this a board drawn with symbols cannot be read.
 inline constexpr int MinPictureColumns = 40;
 inline constexpr int MinPictureRows = 12;
+// A picture takes at most a cell for each of the PC's pixels: more cells would only repeat
+// them, and a terminal of any size costs no more memory or time than this.
+inline constexpr int MaxPictureColumns = 320;
+inline constexpr int MaxPictureRows = 200;
+// Images (sixels, kitty) have at most eight times the PC's pixels a side, a 4K screen's
+// height and more; beyond it a frame would only grow.
+inline constexpr int MaxImageWidth = 2560;
+inline constexpr int MaxImageHeight = 1600;
+
+// A terminal cell's size in pixels.
+struct CellPixels {
+    int width = 0, height = 0;
+    friend bool operator==(const CellPixels&, const CellPixels&) = default;
+};
 
 // A cell's width over its height; one half where the terminal does not give its pixel size.
 double cellAspect(const TerminalSize& size);
@@ -44,8 +59,19 @@ struct CellCount {
 };
 CellCount minimumPictureTerminal(const TerminalSize& size);
 
-// The largest 4:3 picture, or nothing when it would be smaller than the minimum.
+// The largest 4:3 picture of at most MaxPictureColumns x MaxPictureRows, or nothing when it
+// would be smaller than the minimum.
 std::optional<CellArea> fitPicture(const TerminalSize& size);
+
+// The size of a cell as the terminal gives it, or a common one (10 x 20) where it does not.
+CellPixels cellPixels(const TerminalSize& size);
+// The picture for images the terminal draws pixel for pixel (sixels): as fitPicture, and no
+// larger than MaxImageWidth x MaxImageHeight in the terminal's own pixels. Where cells are so
+// large that not even the minimum picture is as small, fitPicture's, with smaller cells.
+std::optional<CellArea> fitImage(const TerminalSize& size);
+// The cell size an image of `area` is made with: the terminal's own, or smaller in the same
+// proportion where the image would be larger than MaxImageWidth x MaxImageHeight.
+CellPixels imageCell(const TerminalSize& size, const CellArea& area);
 
 // The frame pixel that the terminal cell shows, at the centre of the cell's share of the
 // frame, or nothing for a cell outside the area.

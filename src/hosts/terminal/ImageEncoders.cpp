@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "CellGrid.h"
+#include "Geometry.h"
 #include "common/Pixels.h"
 
 namespace korvane::terminal {
@@ -32,6 +33,8 @@ int percent(std::uint8_t level) { return (level * 100 + 127) / 255; }
 }  // namespace
 
 void IndexedPicture::configure(int sourceWidth, int sourceHeight, int width, int height) {
+    width = std::clamp(width, 0, MaxImageWidth);
+    height = std::clamp(height, 0, MaxImageHeight);
     if (sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ && width == width_ && height == height_) return;
     sourceWidth_ = sourceWidth;
     sourceHeight_ = sourceHeight;

@@ -15,7 +15,8 @@ namespace korvane::terminal {
 
 class IndexedPicture {
   public:
-    // The frame shown at width x height pixels.
+    // The frame shown at width x height pixels, at most MaxImageWidth x MaxImageHeight: no
+    // terminal's size or pixel size makes an image larger.
     void configure(int sourceWidth, int sourceHeight, int width, int height);
     int width() const { return width_; }
     int height() const { return height_; }

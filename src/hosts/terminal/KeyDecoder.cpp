@@ -1,5 +1,6 @@
 // The terminal's key sequences: the VT100/xterm forms (CSI and SS3, with xterm's modifier
-// parameter), the Linux console's F1 to F5, and xterm's SGR mouse reports.
+// parameter), the Linux console's F1 to F5, xterm's SGR and X10 mouse reports, and the
+// strings (DCS, SOS, OSC, PM, APC) that only a terminal sends.
 #include "KeyDecoder.h"
 
 #include <algorithm>
@@ -8,8 +9,6 @@ namespace korvane::terminal {
 namespace {
 
 constexpr std::uint8_t Esc = 0x1B;
-// A terminal's reply (an OSC or APC string) longer than this is not waited for to its end.
-constexpr int MaxStringLength = 4096;
 
 // The final letter of "ESC [ A" or "ESC O A" and friends; 0 for none.
 std::uint8_t scanForLetter(std::uint8_t letter) {
@@ -109,22 +108,24 @@ void KeyDecoder::feed(std::string_view bytes, KeyQueue& keys) {
                 }
                 break;
             case State::Ss3:
-                state_ = State::Ground;
-                if (const std::uint8_t code = scanForLetter(byte)) {
-                    keys.push(KeyValue::extended(code));
-                } else if (byte == Esc) {
-                    state_ = State::Escape;
-                } else if (byte >= 0x80) {
-                    ground(byte, keys);  // typed text after a broken sequence
+                ss3(byte, keys);
+                break;
+            case State::X10Mouse:
+                // Three bytes of any value, read as they are: an ESC or a CR among them is a
+                // cell number, never a key.
+                x10_[static_cast<std::size_t>(x10Length_++)] = byte;
+                if (x10Length_ == static_cast<int>(x10_.size())) {
+                    state_ = State::Ground;
+                    finishX10();
                 }
                 break;
             case State::String:
+                // However long: its body is the terminal's, never typed keys, and nothing of it
+                // is kept.
                 if (byte == 0x07) {
                     state_ = State::Ground;
                 } else if (byte == Esc) {
                     state_ = State::StringEsc;
-                } else if (++stringLength_ > MaxStringLength) {
-                    state_ = State::Ground;
                 }
                 break;
             case State::StringEsc:
@@ -192,15 +193,19 @@ void KeyDecoder::character(char32_t code, KeyQueue& keys) {
 void KeyDecoder::afterEscape(std::uint8_t byte, KeyQueue& keys) {
     switch (byte) {
         case '[':
-            startCsi();
+            startSequence(State::Csi);
             return;
         case 'O':
-            state_ = State::Ss3;
+            startSequence(State::Ss3);
             return;
-        case ']':
-        case '_':
+        case 'P':  // DCS
+        case 'X':  // SOS
+        case ']':  // OSC
+        case '^':  // PM
+        case '_':  // APC
+            // Alt+Shift+P and Alt+Shift+X send the same two bytes; those keys are lost to the
+            // strings, which no key of the game may ever come out of.
             state_ = State::String;
-            stringLength_ = 0;
             return;
         case Esc:
             return;  // Alt+Esc, which the PC did not pass on: the new ESC waits in its place
@@ -218,27 +223,41 @@ void KeyDecoder::afterEscape(std::uint8_t byte, KeyQueue& keys) {
     if (const std::uint8_t code = scanForAlt(byte)) keys.push(KeyValue::extended(code));
 }
 
-void KeyDecoder::startCsi() {
-    state_ = State::Csi;
+void KeyDecoder::startSequence(State state) {
+    state_ = state;
     marker_ = 0;
     parameters_.fill(0);
     parameterCount_ = 0;
     unknown_ = false;
+    x10Length_ = 0;
 }
 
-void KeyDecoder::csi(std::uint8_t byte, KeyQueue& keys) {
+bool KeyDecoder::parameter(std::uint8_t byte) {
     if (byte >= '0' && byte <= '9') {
         if (parameterCount_ == 0) parameterCount_ = 1;
         if (parameterCount_ <= static_cast<int>(parameters_.size())) {
             int& value = parameters_[static_cast<std::size_t>(parameterCount_ - 1)];
             value = std::min(MaxParameter, value * 10 + (byte - '0'));
         }
-    } else if (byte == ';' || byte == ':') {
+        return true;
+    }
+    if (byte == ';' || byte == ':') {
         parameterCount_ = std::max(parameterCount_, 1) + 1;
         if (parameterCount_ > static_cast<int>(parameters_.size())) {
             unknown_ = true;
             parameterCount_ = static_cast<int>(parameters_.size()) + 1;
         }
+        return true;
+    }
+    return false;
+}
+
+void KeyDecoder::csi(std::uint8_t byte, KeyQueue& keys) {
+    if (parameter(byte)) return;
+    if (byte == 'M' && parameterCount_ == 0 && marker_ == 0 && !unknown_) {
+        // An X10 mouse report: what a terminal sends that takes mouse reporting on but not
+        // the SGR form of it.
+        state_ = State::X10Mouse;
     } else if (byte >= 0x3C && byte <= 0x3F) {
         // A private marker belongs before the numbers.
         if (marker_ != 0 || parameterCount_ > 0) unknown_ = true;
@@ -270,18 +289,47 @@ void KeyDecoder::finishCsi(std::uint8_t final, KeyQueue& keys) {
         press_ = CellPress{parameters_[1] - 1, parameters_[2] - 1};
         return;
     }
-    if (marker_ != 0) return;
-    // xterm's modifier parameter is 1 plus Shift 1, Alt 2, Ctrl 4. Shift leaves the key as it
-    // is, as on the PC's grey keys; Alt and Ctrl made keys of their own that the game ignores.
-    const int modifier = parameterCount_ >= 2 ? parameters_[1] : 1;
-    if (parameterCount_ > 2 || modifier < 1 || ((modifier - 1) & ~1) != 0) return;
+    if (marker_ != 0 || parameterCount_ > 2) return;
+    pushKey(final, parameterCount_ >= 1 ? parameters_[0] : 0, parameterCount_ >= 2 ? parameters_[1] : 1, keys);
+}
+
+void KeyDecoder::ss3(std::uint8_t byte, KeyQueue& keys) {
+    // "ESC O 2 Q" (Shift+F2) and "ESC O 1;2 Q": a modifier, alone or after the key number 1.
+    if (parameter(byte)) return;
+    state_ = State::Ground;
+    if (byte >= 0x40 && byte <= 0x7E) {
+        if (unknown_ || parameterCount_ > 2) return;
+        const int number = parameterCount_ == 2 ? parameters_[0] : 0;
+        const int modifier = parameterCount_ == 2 ? parameters_[1] : parameterCount_ == 1 ? parameters_[0] : 1;
+        if (byte != '~') pushKey(byte, number, modifier, keys);
+    } else if (byte == Esc) {
+        state_ = State::Escape;
+    } else if (byte >= 0x80) {
+        ground(byte, keys);  // typed text after a broken sequence
+    }
+}
+
+void KeyDecoder::pushKey(std::uint8_t final, int number, int modifier, KeyQueue& keys) {
+    // xterm's modifier parameter is 1 plus Shift 1, Alt 2, Ctrl 4. Shift leaves the PC's grey
+    // keys as they are; Shift with an F key, and Alt and Ctrl with any key, made keys of
+    // their own on the PC (Shift+F2 was 85), which the game never reads.
+    if (modifier != 1 && modifier != 2) return;
     std::uint8_t code = 0;
     if (final == '~') {
-        code = scanForTilde(parameterCount_ >= 1 ? parameters_[0] : 0);
-    } else if (parameterCount_ == 0 || parameters_[0] == 1) {
+        code = scanForTilde(number);
+    } else if (number <= 1) {
         code = scanForLetter(final);
     }
-    if (code) keys.push(KeyValue::extended(code));
+    const bool functionKey = code >= scan::F1 && code < scan::F1 + 10;
+    if (code != 0 && !(modifier == 2 && functionKey)) keys.push(KeyValue::extended(code));
+}
+
+void KeyDecoder::finishX10() {
+    // Button 0 alone is a press of the left one; 3 is a release, and 4 to 64 add the
+    // modifiers, motion and the wheel. A cell of 0 is one the report could not number.
+    const int button = x10_[0] - 32, column = x10_[1] - 32, row = x10_[2] - 32;
+    if (button != 0 || column < 1 || row < 1) return;
+    press_ = CellPress{column - 1, row - 1};
 }
 
 }  // namespace korvane::terminal

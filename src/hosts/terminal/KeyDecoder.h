@@ -2,8 +2,8 @@
 // escape sequences of arrows, Home, End, PgUp, PgDn, Ins, Del and F1 to F10 into NUL plus
 // the scan code. ESC followed by a byte is Alt plus that key, never Esc: only an ESC after
 // which nothing came for EscapeTimeoutMs is the Esc key, and a sequence the decoder does not
-// know, or one that breaks off, is dropped whole. xterm's mouse reports (SGR form) come out
-// as presses in terminal cells.
+// know, or one that breaks off, is dropped whole, its parameters and string body with it.
+// Mouse reports, in the SGR form and the older X10 one, come out as presses in terminal cells.
 #pragma once
 
 #include <array>
@@ -28,8 +28,9 @@ class KeyDecoder {
     // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key:
     // over ssh or through tmux the bytes of one arrow key can come 60 ms apart.
     static constexpr int EscapeTimeoutMs = 100;
-    // Numbers in a sequence saturate here; no key or cell needs more.
-    static constexpr int MaxParameter = 9999;
+    // Numbers in a sequence saturate here; no key needs more, and no terminal has more cells
+    // a side.
+    static constexpr int MaxParameter = 65535;
 
     void feed(std::string_view bytes, KeyQueue& keys);
     // True while an ESC, or a sequence begun with one, waits for more bytes.
@@ -55,8 +56,9 @@ class KeyDecoder {
         Escape,      // ESC seen
         Csi,         // ESC [
         LinuxF,      // ESC [ [, the Linux console's F1 to F5
-        Ss3,         // ESC O
-        String,      // ESC ] or ESC _: a reply of the terminal's, up to ST or BEL
+        Ss3,         // ESC O, with a modifier before the letter in some terminals
+        X10Mouse,    // ESC [ M: a mouse report of three bytes follows
+        String,      // ESC P, X, ], ^ or _: a string of the terminal's, up to ST or BEL
         StringEsc,   // ESC inside a string: ST if a backslash follows
         AltUnicode,  // ESC and then the first byte of a UTF-8 character: Alt plus it
     };
@@ -70,18 +72,27 @@ class KeyDecoder {
     void character(char32_t code, KeyQueue& keys);
     void afterEscape(std::uint8_t byte, KeyQueue& keys);
     void csi(std::uint8_t byte, KeyQueue& keys);
+    void ss3(std::uint8_t byte, KeyQueue& keys);
+    // A digit or separator of the sequence's numbers; false for any other byte.
+    bool parameter(std::uint8_t byte);
     void finishCsi(std::uint8_t final, KeyQueue& keys);
-    void startCsi();
+    void finishX10();
+    // The key of a sequence ending in `final`, with its key number (0 for none) and xterm's
+    // modifier (1 for none).
+    static void pushKey(std::uint8_t final, int number, int modifier, KeyQueue& keys);
+    void startSequence(State state);
 
     State state_ = State::Ground;
     Utf8Decoder utf8_;
-    // The CSI being read: its private marker ('<', '?' ...), up to four numbers, and whether
-    // anything in it made it one that no key has.
+    // The CSI or SS3 being read: its private marker ('<', '?' ...), up to four numbers, and
+    // whether anything in it made it one that no key has.
     std::uint8_t marker_ = 0;
     std::array<int, 4> parameters_{};
     int parameterCount_ = 0;
     bool unknown_ = false;
-    int stringLength_ = 0;
+    // The bytes of an X10 mouse report: button, column and row, each plus 32.
+    std::array<std::uint8_t, 3> x10_{};
+    int x10Length_ = 0;
     bool suspend_ = false;
     bool repaint_ = false;
     std::optional<CellPress> press_;

@@ -41,9 +41,6 @@ namespace {
 using namespace terminal;
 using SteadyClock = std::chrono::steady_clock;
 
-// Where a terminal does not give its pixel size, a common cell size for sizing sixels.
-constexpr int GuessedCellWidth = 10, GuessedCellHeight = 20;
-
 std::string_view environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -278,7 +275,7 @@ TerminalHost::Layout TerminalHost::layoutFor(const Screen& screen) const {
         // sixels keep the bottom row free.
         TerminalSize room = size_;
         if (pixelMode_ == PixelMode::Sixels) room.rows -= 1;
-        layout.area = fitPicture(room);
+        layout.area = pixelMode_ == PixelMode::Sixels ? fitImage(room) : fitPicture(room);
         const CellCount need = minimumPictureTerminal(size_);
         layout.needColumns = need.columns;
         layout.needRows = need.rows + (size_.rows - room.rows);
@@ -329,11 +326,11 @@ void TerminalHost::drawSymbols(const Screen& screen) {
 
 void TerminalHost::drawImage(const Screen& screen, bool all) {
     const CellArea& area = grid_.area();
-    int cellWidth = GuessedCellWidth, cellHeight = GuessedCellHeight;
-    if (size_.pixelWidth > 0 && size_.pixelHeight > 0) {
-        cellWidth = std::max(1, size_.pixelWidth / size_.columns);
-        cellHeight = std::max(1, size_.pixelHeight / size_.rows);
-    }
+    const CellPixels cell = imageCell(size_, area);
+    const int cellWidth = cell.width, cellHeight = cell.height;
+    // Sixels drawn with cells smaller than the terminal's do not line up with its rows: the
+    // whole picture goes each time.
+    if (pixelMode_ == PixelMode::Sixels && !(cell == cellPixels(size_))) all = true;
     const IndexedFrame frame = screen.frame();
     const CursorOverlay cursor = screen.cursor();
     picture_.configure(frame.width, frame.height, area.columns * cellWidth, area.rows * cellHeight);

@@ -110,5 +110,31 @@ TEST_F(CellGridTest, IndexedColourForms) {
     EXPECT_NE(out.find("\x1b[38;5;196;48;5;16mx"), std::string::npos);
 }
 
+// An area of the widest terminal's size, whose cell count does not fit an int, is cut to the
+// largest picture: the grid's memory stays that of 320 x 200 cells, whatever is asked.
+TEST(CellGridSize, AHugeAreaIsCutToThePictureCap) {
+    const struct {
+        const char* name;
+        CellArea area;
+        int columns, rows;
+    } cases[] = {
+        {"65535 x 65535", CellArea{0, 0, 65535, 65535}, MaxPictureColumns, MaxPictureRows},
+        {"4000 x 2000", CellArea{3, 4, 4000, 2000}, MaxPictureColumns, MaxPictureRows},
+        {"wide and low", CellArea{0, 0, 65535, 3}, MaxPictureColumns, 3},
+        {"negative", CellArea{0, 0, -5, -1}, 0, 0},
+        {"the largest picture", CellArea{0, 0, MaxPictureColumns, MaxPictureRows}, MaxPictureColumns, MaxPictureRows},
+    };
+    for (const auto& c : cases) {
+        CellGrid grid;
+        grid.reset(c.area);
+        EXPECT_EQ(grid.area().columns, c.columns) << c.name;
+        EXPECT_EQ(grid.area().rows, c.rows) << c.name;
+        EXPECT_EQ(grid.area().left, c.area.left) << c.name;
+        if (c.columns > 0 && c.rows > 0) grid.at(c.columns - 1, c.rows - 1).character = U'x';
+        std::string out;
+        EXPECT_EQ(grid.appendChangedRows(ColourDepth::Indexed16, out), c.rows) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace korvane::terminal

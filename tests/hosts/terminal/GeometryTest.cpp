@@ -29,6 +29,15 @@ TEST(Geometry, Placement) {
         {"too low for both", {120, 11}, std::nullopt, std::nullopt},
         {"square cells from pixels", {100, 50, 1000, 500}, CellArea{10, 12, 80, 25}, CellArea{16, 0, 67, 50}},
         {"nonsense pixels ignored", {100, 40, 1, 5000}, CellArea{10, 7, 80, 25}, CellArea{0, 1, 99, 37}},
+        // Beyond a cell a pixel, a picture shows nothing more: it stays that size, centred.
+        {"4000 x 2000", {4000, 2000}, CellArea{1960, 987, 80, 25}, CellArea{1840, 940, 320, 120}},
+        {"the widest terminal", {65535, 65535}, CellArea{32727, 32755, 80, 25}, CellArea{32607, 32707, 320, 120}},
+        {"the widest terminal, square cells",
+         {65535, 65535, 65535, 65535},
+         CellArea{32727, 32755, 80, 25},
+         CellArea{32634, 32667, 267, 200}},
+        {"one row of 65535 columns", {65535, 1}, std::nullopt, std::nullopt},
+        {"one column of 65535 rows", {1, 65535}, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(placeText(c.size, 80, 25), c.text) << c.name;
@@ -55,6 +64,58 @@ TEST(Geometry, PictureIsFourByThreeAndInside) {
             // Centred, and as large as fits.
             EXPECT_LE(std::abs((columns - area->columns) - 2 * area->left), 1);
             EXPECT_TRUE(area->columns >= columns - 3 || area->rows >= rows - 1) << columns << "x" << rows;
+        }
+    }
+}
+
+// Whatever the terminal says of its size and its pixels, the picture and its images stay
+// within the caps, inside the terminal, and centred in it.
+TEST(Geometry, HugeSizesStayWithinTheCaps) {
+    const std::vector<TerminalSize> sizes{
+        {65535, 65535},           {65535, 65535, 65535, 65535}, {4000, 2000},           {4000, 2000, 40000, 40000},
+        {500, 200, 65535, 65535}, {65535, 40, 65535, 65535},    {40, 65535, 65535, 1},  {65535, 65535, 1, 1},
+        {320, 200, 65535, 65535}, {100, 40, 65535, 65535},      {40, 12, 65535, 65535}, {1000, 500, 10000, 20000},
+    };
+    for (const TerminalSize& size : sizes) {
+        const auto label = ::testing::Message() << size.columns << " x " << size.rows << " cells, " << size.pixelWidth
+                                                << " x " << size.pixelHeight << " pixels";
+        for (const auto& area : {fitPicture(size), fitImage(size)}) {
+            if (!area) continue;
+            EXPECT_LE(area->columns, MaxPictureColumns) << label;
+            EXPECT_LE(area->rows, MaxPictureRows) << label;
+            EXPECT_GE(area->left, 0) << label;
+            EXPECT_GE(area->top, 0) << label;
+            EXPECT_LE(std::abs((size.columns - area->columns) - 2 * area->left), 1) << label;
+            EXPECT_LE(std::abs((size.rows - area->rows) - 2 * area->top), 1) << label;
+            const CellPixels cell = imageCell(size, *area);
+            EXPECT_GE(cell.width, 1) << label;
+            EXPECT_GE(cell.height, 1) << label;
+            EXPECT_LE(area->columns * cell.width, MaxImageWidth) << label;
+            EXPECT_LE(area->rows * cell.height, MaxImageHeight) << label;
+        }
+    }
+}
+
+TEST(Geometry, ImagesOfTheTerminalsOwnCellsUpToTheCap) {
+    const struct {
+        const char* name;
+        TerminalSize size;
+        std::optional<CellArea> area;
+        CellPixels cell;
+    } cases[] = {
+        {"ordinary cells", {120, 39, 1200, 780}, CellArea{8, 0, 104, 39}, {10, 20}},
+        {"no pixel size: 10 x 20 is guessed", {120, 39}, CellArea{8, 0, 104, 39}, {10, 20}},
+        // 141 x 53 cells of 20 x 40 would be 2820 x 2120 pixels: fewer cells, the same size.
+        {"a 4K screen", {192, 53, 3840, 2120}, CellArea{42, 6, 107, 40}, {20, 40}},
+        // Not even 40 columns of 131 pixels fit: the picture's cells, drawn smaller.
+        {"65535 pixels at 500 x 200", {500, 200, 65535, 65535}, CellArea{91, 52, 317, 95}, {6, 16}},
+        {"too small however large its cells", {39, 200, 65535, 65535}, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        const std::optional<CellArea> area = fitImage(c.size);
+        EXPECT_EQ(area, c.area) << c.name;
+        if (area) {
+            EXPECT_EQ(imageCell(c.size, *area), c.cell) << c.name;
         }
     }
 }

@@ -2,6 +2,7 @@
 // the screen's palette: the legend and boards in both adapters, with colours 9/12 and 0/15.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <zlib.h>
 
 #include "support/HeadlessRun.h"
+#include "terminal/Geometry.h"
 #include "terminal/ImageEncoders.h"
 
 namespace korvane::terminal {
@@ -256,12 +258,21 @@ INSTANTIATE_TEST_SUITE_P(Screens, ImageTest,
                                            Screenshot{"board_vga_0_15", "Space \"2\" \"0\" Enter \"15\" Enter \"2\""}),
                          [](const auto& screen) { return std::string(screen.param.name); });
 
+// The EGA screen framed in light red: every row has the colour at both of its ends.
+struct FramedScreen {
+    FramedScreen() {
+        screen.setMode(ScreenMode::Ega16);
+        screen.drawBox(0, 0, 319, 199, 12);
+        frame = screen.frame();
+    }
+    Screen screen;
+    IndexedFrame frame;
+};
+
 // A band of rows, as a small change sends it: only those rows, the cursor drawn in.
 TEST(SixelBand, OnlyTheBandWithTheCursor) {
-    Screen screen;
-    screen.setMode(ScreenMode::Ega16);
-    screen.drawBox(0, 0, 319, 199, 12);
-    const IndexedFrame frame = screen.frame();
+    const FramedScreen framed;
+    const IndexedFrame& frame = framed.frame;
     IndexedPicture picture;
     picture.configure(320, 200, 640, 400);
     CursorOverlay cursor;
@@ -282,6 +293,28 @@ TEST(SixelBand, OnlyTheBandWithTheCursor) {
         EXPECT_EQ(image.pixels[static_cast<std::size_t>(x)], expected) << x;
     }
     EXPECT_EQ(image.registers.size(), 3u);
+}
+
+// However large the terminal says it is, an image, and each encoding of it, is no larger
+// than the cap.
+TEST(ImageSize, AHugePictureIsCutToTheCap) {
+    const FramedScreen framed;
+    const IndexedFrame& frame = framed.frame;
+    IndexedPicture picture;
+    picture.configure(320, 200, std::numeric_limits<int>::max(), 65535 * 327);
+    ASSERT_EQ(picture.width(), MaxImageWidth);
+    ASSERT_EQ(picture.height(), MaxImageHeight);
+    std::string out;
+    appendSixels(picture, frame, CursorOverlay{}, 0, std::numeric_limits<int>::max(), out);
+    const SixelImage image = decodeSixels(out);
+    EXPECT_EQ(image.width, MaxImageWidth);
+    EXPECT_EQ(image.height, MaxImageHeight);
+    out.clear();
+    appendKitty(picture, frame, CursorOverlay{}, 0, std::numeric_limits<int>::max(), 65535, 65535, 1, out);
+    const KittyImage kitty = decodeKitty(out);
+    EXPECT_EQ(kitty.keys.at("s"), std::to_string(MaxImageWidth));
+    EXPECT_EQ(kitty.keys.at("v"), std::to_string(MaxImageHeight));
+    EXPECT_EQ(kitty.rgb.size(), static_cast<std::size_t>(MaxImageWidth) * MaxImageHeight * 3);
 }
 
 }  // namespace

@@ -154,10 +154,76 @@ TEST(KeyDecoder, DecodesTheTable) {
         EXPECT_EQ(decode(c.pieces), c.keys) << c.name;
 }
 
+// Sequences whose bytes, taken apart, would be game keys (Q quits, P passes, digits choose):
+// each is read to its end and gives no key, and the key typed after it still counts.
+TEST(KeyDecoder, HostileSequencesGiveNoGameKey) {
+    const std::string body(5000, 'Q');
+    const std::vector<Case> cases{
+        // SS3 with xterm's modifier, alone or after the key number 1.
+        {"shift+F2 as SS3", {{0, "\x1bO2Qz"}}, {ch('z')}},
+        {"shift+F1 as SS3", {{0, "\x1bO2Pz"}}, {ch('z')}},
+        {"ctrl+F2 as SS3", {{0, "\x1bO5Qz"}}, {ch('z')}},
+        {"shift+F2 as SS3 with a key number", {{0, "\x1bO1;2Qz"}}, {ch('z')}},
+        {"alt+F4 as SS3 with a key number", {{0, "\x1bO1;3Sz"}}, {ch('z')}},
+        {"SS3 with a long number", {{0, "\x1bO99999999Qz"}}, {ch('z')}},
+        {"SS3 with three numbers", {{0, "\x1bO1;2;3Qz"}}, {ch('z')}},
+        {"SS3 with a key number other than 1", {{0, "\x1bO5;2Qz"}}, {ch('z')}},
+        {"SS3 modifier split across reads", {{0, "\x1bO"}, {Slow, "2"}, {Slow, "Q"}}, {}},
+        {"SS3 modifier cut off by quiet", {{0, "\x1bO2"}, {Quiet, "Q"}}, {ch('Q')}},
+        {"shift+up as SS3 is up", {{0, "\x1bO2A"}}, {ext(scan::Up)}},
+        {"ctrl+right as SS3", {{0, "\x1bO5Cz"}}, {ch('z')}},
+        // The same keys in their CSI forms: Shift made an F key a key of its own.
+        {"shift+F2 as CSI", {{0, "\x1b[1;2Qz"}}, {ch('z')}},
+        {"shift+F5 as CSI tilde", {{0, "\x1b[15;2~z"}}, {ch('z')}},
+        {"shift+del is del", {{0, "\x1b[3;2~"}}, {ext(scan::Del)}},
+
+        // X10 mouse reports: button, column and row, each plus 32. Column 49 is "Q", columns
+        // 17 to 26 are digits, row 16 is "0".
+        {"X10 press in column 49", {{0, "\x1b[M Q!z"}}, {ch('z')}},
+        {"X10 press on digits", {{0, "\x1b[M 12\x1b[M :0"}}, {}},
+        {"X10 release", {{0, "\x1b[M#Q!z"}}, {ch('z')}},
+        {"X10 wheel", {{0, "\x1b[M`QQ"}}, {}},
+        {"X10 cell numbers that are ESC and CR", {{0, "\x1b[M \x1b\r"}}, {}},
+        {"X10 cell beyond ASCII", {{0, "\x1b[M \xc3\xa9z"}}, {ch('z')}},
+        {"X10 report split across reads", {{0, "\x1b[M"}, {Slow, " "}, {Slow, "QQ"}}, {}},
+        {"X10 report cut off by quiet", {{0, "\x1b[M Q"}, {Quiet, "Q"}}, {ch('Q')}},
+
+        // Strings of the terminal's, whatever their length, are dropped whole.
+        {"DCS reply", {{0, "\x1bP1$r0m\x1b\\z"}}, {ch('z')}},
+        {"long DCS", {{0, "\x1bP" + body + "\x1b\\z"}}, {ch('z')}},
+        {"long OSC ended by BEL", {{0, "\x1b]0;" + body + "\x07z"}}, {ch('z')}},
+        {"long APC", {{0, "\x1b_G" + body + "\x1b\\z"}}, {ch('z')}},
+        {"PM", {{0, "\x1b^" + body + "\x1b\\z"}}, {ch('z')}},
+        {"SOS", {{0, "\x1bX" + body + "\x1b\\z"}}, {ch('z')}},
+        {"DCS in many reads", {{0, "\x1bP"}, {Slow, body}, {Slow, body}, {Slow, "\x1b"}, {Slow, "\\z"}}, {ch('z')}},
+        {"string with controls and UTF-8", {{0, "\x1b]2;\r\n\x03\xc3\xa9\x1a\x07z"}}, {ch('z')}},
+        {"string broken off by a key sequence", {{0, "\x1bPQQ\x1b[A"}}, {ext(scan::Up)}},
+        {"string cut off by quiet", {{0, "\x1bPQQ"}, {Quiet, "q"}}, {ch('q')}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decode(c.pieces), c.keys) << c.name;
+}
+
+// A string a megabyte long keeps the decoder waiting for its end, and then nothing else.
+TEST(KeyDecoder, StringOfAnyLengthEndsAtItsTerminator) {
+    KeyDecoder decoder;
+    KeyQueue keys;
+    decoder.feed("\x1b]", keys);
+    const std::string chunk(4096, 'q');
+    for (int i = 0; i < 256; ++i) {
+        decoder.feed(chunk, keys);
+        ASSERT_TRUE(decoder.pending()) << "after " << (i + 1) * chunk.size() << " bytes";
+    }
+    decoder.feed("\x07", keys);
+    EXPECT_FALSE(decoder.pending());
+    EXPECT_TRUE(keys.empty());
+}
+
 TEST(KeyDecoder, WaitsWhileASequenceIsOpen) {
     const std::vector<std::pair<std::string, bool>> cases{
-        {"\x1b", true},    {"\x1b[", true}, {"\x1b[1;", true}, {"\x1bO", true},     {"\x1b_G", true},
-        {"\x1b[A", false}, {"a", false},    {"\x1bx", false},  {"\xe2\x96", false},
+        {"\x1b", true},   {"\x1b[", true},  {"\x1b[1;", true},   {"\x1bO", true},      {"\x1b_G", true},
+        {"\x1bO2", true}, {"\x1bPq", true}, {"\x1b[M", true},    {"\x1b[M Q", true},   {"\x1b[A", false},
+        {"a", false},     {"\x1bx", false}, {"\xe2\x96", false}, {"\x1b[M Q!", false},
     };
     for (const auto& [bytes, pending] : cases) {
         KeyDecoder decoder;
@@ -211,8 +277,20 @@ TEST(KeyDecoder, MouseReports) {
         {"with ctrl", "\x1b[<16;10;5M", std::nullopt},
         {"cell zero is no cell", "\x1b[<0;0;5M", std::nullopt},
         {"too few numbers", "\x1b[<0;10M", std::nullopt},
+        {"the widest terminal's last cell", "\x1b[<0;65535;65535M", CellPress{65534, 65534}},
         {"huge cell saturates", "\x1b[<0;99999999999;5M", CellPress{KeyDecoder::MaxParameter - 1, 4}},
         {"split across reads", "\x1b[<0;1", std::nullopt},
+        // The X10 form: button, column and row, each plus 32.
+        {"X10 left press", "\x1b[M Q!", CellPress{48, 0}},
+        {"X10 top left cell", "\x1b[M !!", CellPress{0, 0}},
+        {"X10 last cell it can number", "\x1b[M \xff\xff", CellPress{222, 222}},
+        {"X10 the latest press counts", "\x1b[M !!\x1b[M )&", CellPress{8, 5}},
+        {"X10 release", "\x1b[M#Q!", std::nullopt},
+        {"X10 right button", "\x1b[M\"Q!", std::nullopt},
+        {"X10 with shift", "\x1b[M$Q!", std::nullopt},
+        {"X10 wheel", "\x1b[M`Q!", std::nullopt},
+        {"X10 cell it could not number", std::string("\x1b[M \x00!", 6), std::nullopt},
+        {"X10 report cut short", "\x1b[M Q", std::nullopt},
     };
     for (const auto& c : cases) {
         KeyDecoder decoder;

@@ -164,5 +164,21 @@ TEST_F(SymbolsTest, AChangeLowDownResendsOnlyItsRows) {
     EXPECT_EQ(out.find("\x1b[1;"), std::string::npos);  // the top row is not sent again
 }
 
+// The picture in the widest terminal: every cell of the capped area gets the picture, a cell
+// a PC pixel where the cells are square.
+TEST_F(SymbolsTest, TheLargestPictureIsACellAPixel) {
+    const std::optional<CellArea> area = fitPicture(TerminalSize{65535, 65535, 65535, 65535});
+    ASSERT_TRUE(area.has_value());
+    grid.reset(*area);
+    ASSERT_EQ(grid.area().rows, MaxPictureRows);
+    screen.drawBox(0, 0, 319, 199, 12);
+    painter.drawSymbols(screen, grid);
+    const TermCell& corner = grid.at(0, 0);
+    const TermCell& last = grid.at(grid.area().columns - 1, MaxPictureRows - 1);
+    for (const TermCell* cell : {&corner, &last})
+        EXPECT_TRUE(cell->foreground == 0xFF5555 || cell->background == 0xFF5555) << std::hex << cell->foreground;
+    EXPECT_EQ(grid.appendChangedRows(ColourDepth::Direct, out), MaxPictureRows);
+}
+
 }  // namespace
 }  // namespace korvane::terminal
