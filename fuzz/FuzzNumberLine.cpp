@@ -1,12 +1,13 @@
 // libFuzzer target: the number grammar of the prompt. Any line gives a number, "Redo" or
 // "Overflow"; blanks around a line change nothing; integers written in decimal, &H and &O
-// read back as themselves, and decimal integers out of the 16-bit range overflow.
+// read back as themselves, and integers out of the 16-bit range overflow in every form.
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/NumberGrammar.h"
 
@@ -71,15 +72,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // Every 16-bit value, written three ways, reads back as itself.
+    // A D is no exponent, and a bare & no octal form.
+    if (!text.empty() && text.front() != '&' && text.find_first_of("Dd") != std::string_view::npos)
+        require(parsed.kind == NumberLine::Kind::Redo);
+    if (text.size() >= 2 && text.front() == '&' && std::string_view("HhOo").find(text[1]) == std::string_view::npos)
+        require(parsed.kind == NumberLine::Kind::Redo);
+
+    // Every 16-bit value reads back as itself, in decimal and, when it is not negative, in
+    // &H and &O; the unsigned values above 32767 overflow in both.
     if (size >= 2) {
         const auto value = static_cast<std::int16_t>(data[0] | (data[1] << 8));
         requireNumber(std::to_string(value), value);
         requireNumber(" " + std::to_string(value) + ".0 ", value);
         const auto bits = static_cast<std::uint16_t>(value);
-        requireNumber("&H" + written(bits, 16), value);
-        requireNumber("&O" + written(bits, 8), value);
-        requireNumber("&" + written(bits, 8), value);
+        for (const auto& [prefix, base] : {std::pair{"&H", 16}, std::pair{"&O", 8}}) {
+            const std::string written16 = prefix + written(bits, base);
+            if (value >= 0) {
+                requireNumber(written16, value);
+            } else {
+                require(korvane::parseNumberLine(written16).kind == NumberLine::Kind::Overflow);
+            }
+        }
+        require(korvane::parseNumberLine("&" + written(bits, 8)).kind == NumberLine::Kind::Redo);
     }
     return 0;
 }

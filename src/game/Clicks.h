@@ -2,6 +2,7 @@
 // the choice under it takes. A press on anything else means nothing.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -22,11 +23,17 @@ class VideoTypeClicks final : public PressMeaning {
     void keysFor(PointerPress where, const Screen& screen, KeyRun& keys) const override;
 };
 
-// A line of the colour legend, wherever the screen shows it now (the prompts scroll it): its
-// number's digits, then Enter.
+// A line of the colour legend, wherever the prompts have scrolled it since it was printed
+// from row 1: its number's digits, then Enter. A typed answer that reads like a legend line
+// is none.
 class ColourLegendClicks final : public PressMeaning {
   public:
+    // The screen's scroll count when the legend was printed.
+    explicit ColourLegendClicks(std::uint64_t scrollsWhenPrinted) : printedAt_(scrollsWhenPrinted) {}
     void keysFor(PointerPress where, const Screen& screen, KeyRun& keys) const override;
+
+  private:
+    std::uint64_t printedAt_;
 };
 
 // The "1. ONE" and "2. TWO" lines of the side panel.

@@ -21,16 +21,17 @@ void VideoTypeClicks::keysFor(PointerPress where, const Screen& screen, KeyRun& 
 void ColourLegendClicks::keysFor(PointerPress where, const Screen& screen, KeyRun& keys) const {
     const std::optional<TextPlace> place = textPlaceAt(screen, where);
     if (!place) return;
-    for (const ColouredLine& line : colourLegend) {
-        // The whole row must be the legend line: a typed answer beside a prompt is not one.
-        if (!pressOnText(screen, where, place->row, 1, line.text) ||
-            screen.characterAt(place->row, static_cast<int>(line.text.size()) + 1) != ' ')
-            continue;
-        for (char c : line.text.substr(0, line.text.find(' ')))
-            keys.add(KeyValue::character(c));
-        keys.add(KeyValue::character(key::Enter));
+    // Each scroll since the legend was printed moved it up a row.
+    const std::uint64_t line = static_cast<std::uint64_t>(place->row - 1) + (screen.scrollCount() - printedAt_);
+    if (line >= colourLegend.size()) return;
+    const std::string_view text = colourLegend[line].text;
+    // The whole row must be the legend line: a typed answer beside a prompt is not one.
+    if (!pressOnText(screen, where, place->row, 1, text) ||
+        screen.characterAt(place->row, static_cast<int>(text.size()) + 1) != ' ')
         return;
-    }
+    for (char c : text.substr(0, text.find(' ')))
+        keys.add(KeyValue::character(c));
+    keys.add(KeyValue::character(key::Enter));
 }
 
 }  // namespace korvane

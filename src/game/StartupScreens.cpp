@@ -24,9 +24,8 @@ void logoLine(Pc& pc, std::string_view row) {
     pc.screen.printText(std::string_view(shaded.data(), row.size()), true);
 }
 
-std::int16_t askColour(Pc& pc, std::string_view prompt) {
+std::int16_t askColour(Pc& pc, std::string_view prompt, const ColourLegendClicks& clicks) {
     for (;;) {
-        const ColourLegendClicks clicks;
         const std::int16_t answer = pc.keyboard.promptNumber(prompt, &clicks);
         if (answer >= 0 && answer <= 15) return answer;
     }
@@ -70,13 +69,14 @@ void chooseVideoKind(Pc& pc, GameState& state) {
 
 void chooseColours(Pc& pc, GameState& state) {
     pc.screen.clear();
+    const ColourLegendClicks clicks(pc.screen.scrollCount());
     for (const ColouredLine& entry : colourLegend) {
         pc.screen.setTextColour(entry.colour);
         line(pc, entry.text);
     }
     line(pc);
-    state.turn.moverColour = askColour(pc, colourQuestions[0]);
-    state.turn.waitingColour = askColour(pc, colourQuestions[1]);
+    state.turn.moverColour = askColour(pc, colourQuestions[0], clicks);
+    state.turn.waitingColour = askColour(pc, colourQuestions[1], clicks);
     pc.screen.clear();
 }
 

@@ -1,5 +1,6 @@
-// The keyboard buffer: keys wait here in the order typed. Like a PC's BIOS buffer it holds
-// 15 keys; a key typed into a full buffer is lost.
+// The key queue: keys wait here in the order typed, every one of them. Its bound is there
+// only against a flood (a long paste, a key held down while the program is busy): a key
+// typed into a full queue is lost, and counted as typed, so that a recording keeps it as lost.
 #pragma once
 
 #include <array>
@@ -20,19 +21,20 @@ struct PointerPress {
 
 class KeyQueue {
   public:
-    static constexpr int Capacity = 15;
+    // Far more than anyone types ahead: the number prompt's whole line is 255 keys.
+    static constexpr int Capacity = 4096;
 
-    // Stores the key, or drops it when the buffer is full. Every key counts as typed.
+    // Stores the key, or drops it when the queue is full. Every key counts as typed.
     void push(KeyValue key) {
         ++typed_;
         if (size_ == Capacity) return;
-        keys_[(head_ + size_) % Capacity] = key;
+        keys_[static_cast<std::size_t>((head_ + size_) % Capacity)] = key;
         ++size_;
     }
     // The oldest key, or an empty value.
     KeyValue pop() {
         if (size_ == 0) return {};
-        KeyValue key = keys_[head_];
+        KeyValue key = keys_[static_cast<std::size_t>(head_)];
         head_ = (head_ + 1) % Capacity;
         --size_;
         return key;
@@ -42,7 +44,7 @@ class KeyQueue {
     // How many keys were ever typed, stored or dropped: a wait that a new key ends compares it.
     std::uint64_t typedCount() const { return typed_; }
 
-    // A press is not a key: it never enters the buffer and never ends a pause. Only the
+    // A press is not a key: it never enters the queue and never ends a pause. Only the
     // latest press is kept, until the program looks for one where it waits for a key; the
     // keyboard drops one made while the program was busy, when it next waits.
     void press(PointerPress where) {

@@ -16,8 +16,8 @@ namespace korvane {
 class Screen;
 
 // The keys a pointer press stands for, handed out as if typed at the idle point where the
-// press was made. They never pass through the 15-key buffer: a cursor walk across the board
-// is up to 18 arrows and its Enter.
+// press was made. They wait apart from the key queue, which was empty when the press was
+// made: a cursor walk across the board is up to 18 arrows and its Enter.
 class KeyRun {
   public:
     static constexpr int Capacity = 20;
@@ -76,7 +76,7 @@ class Keyboard {
     KeyValue nextKey(const PressMeaning* meaning);  // blocks at an idle point until a key is there
     void waitIdle(const PressMeaning* meaning);
     bool keyWaiting() const { return !pressKeys_.empty() || !queue_.empty(); }
-    KeyValue takeKey();                          // a press's keys first: the buffer was empty then
+    KeyValue takeKey();                          // a press's keys first: the queue was empty then
     void readLine(const PressMeaning* meaning);  // into line_, with echo and editing
 
     Host& host_;

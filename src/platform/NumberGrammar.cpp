@@ -19,29 +19,28 @@ NumberLine number(long value) { return {NumberLine::Kind::Number, static_cast<st
 constexpr NumberLine redo{NumberLine::Kind::Redo, 0};
 constexpr NumberLine overflow{NumberLine::Kind::Overflow, 0};
 
-// &H, &O and bare &: unsigned 16-bit values read as two's complement.
+// &H hexadecimal and &O octal: a value like any other, so &H8000 (32768) overflows.
 NumberLine parseRadix(std::string_view text) {
-    int base = 8;
-    if (!text.empty() && (text[0] == 'H' || text[0] == 'h')) {
-        base = 16;
-        text.remove_prefix(1);
-    } else if (!text.empty() && (text[0] == 'O' || text[0] == 'o')) {
-        text.remove_prefix(1);
-    }
+    if (text.empty()) return redo;
+    int base = 0;
+    if (text[0] == 'H' || text[0] == 'h') base = 16;
+    if (text[0] == 'O' || text[0] == 'o') base = 8;
+    if (base == 0) return redo;  // a bare & is no number
+    text.remove_prefix(1);
     if (text.empty()) return redo;
     unsigned long value = 0;
     bool tooBig = false;
     for (char c : text) {
         const int d = digitValue(c);
-        if (d >= base) return redo;
+        if (d >= base) return redo;  // a bad digit anywhere is other text, even after an overflow
         value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(d);
-        if (value > 0xFFFF) {
+        if (value > 32767) {
             tooBig = true;
-            value = 0xFFFF;
+            value = 32767;
         }
     }
     if (tooBig) return overflow;
-    return number(value >= 0x8000 ? static_cast<long>(value) - 0x10000 : static_cast<long>(value));
+    return number(static_cast<long>(value));
 }
 
 NumberLine parseDecimal(std::string_view text) {
@@ -63,7 +62,7 @@ NumberLine parseDecimal(std::string_view text) {
     }
     if (whole.empty() && fraction.empty()) return redo;
     long exponent = 0;
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
         bool negativeExponent = false;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';

@@ -12,8 +12,9 @@ struct NumberLine {
     std::int16_t value = 0;
 };
 
-// Blanks around the number; decimal with sign, fraction and exponent (E or D), rounded half
-// to even; &H hexadecimal, &O or & octal, up to 16 bits in two's complement; empty is 0.
+// Blanks around one number: decimal with sign, fraction and E exponent, rounded half to even,
+// or &H hexadecimal or &O octal; empty is 0. Outside -32768..32767 it is an overflow, in
+// every form; anything else is to be typed again.
 NumberLine parseNumberLine(std::string_view line);
 
 }  // namespace korvane

@@ -129,6 +129,15 @@ const ClickCase clickCases[] = {
      "{\"16\" Enter} click 40 60",
      "{\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} "
      "{\"16\" Enter} {\"9\" Enter}"},
+    // A refused answer whose wrapped row reads "9 = LIGHT BLUE" in colour 15: 17 characters
+    // fill row 18 after the prompt, the rest starts row 19. Only the legend as printed counts.
+    {"TypedAnswerThatReadsLikeALegendLine", colours, "\"xxxxxxxxxxxxxxxxx9 = LIGHT BLUE\" Enter click 4 148",
+     "\"xxxxxxxxxxxxxxxxx9 = LIGHT BLUE\" Enter F1"},
+    {"TypedLegendLineAfterTheLegendScrolled", colours,
+     "{\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} "
+     "\"xxxxxxxxxxxxxxxxx15 = BRIGHT WHITE\" Enter click 4 164 click 4 92",
+     "{\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} "
+     "\"xxxxxxxxxxxxxxxxx15 = BRIGHT WHITE\" Enter F1 {\"15\" Enter}"},
     {"PastTheLegendText", colours, "click 112 100", "F1"},
     {"BlankRowUnderTheLegend", colours, "click 10 132", "F1"},
     {"ThePromptItself", colours, "click 10 140", "F1"},

@@ -270,28 +270,29 @@ INSTANTIATE_TEST_SUITE_P(ComputerTurn, EscDuringTurn,
 
 // Fifteen keys of the play loop's table typed ahead: each trial uses one up, none acts.
 TEST(ComputerTurn, KeysReadDuringTheTurnAreUsedUpOnePerTrialAndDoNothing) {
-    const std::array<KeyValue, KeyQueue::Capacity> typed{keys::Down,
-                                                         keys::Left,
-                                                         keys::Right,
-                                                         keys::Up,
-                                                         KeyValue::character('P'),
-                                                         KeyValue::character('q'),
-                                                         keys::Enter,
-                                                         KeyValue::character('Q'),
-                                                         KeyValue::character('p'),
-                                                         KeyValue::character('1'),
-                                                         keys::F1,
-                                                         KeyValue::character('y'),
-                                                         KeyValue::character(' '),
-                                                         keys::Home,
-                                                         KeyValue::character('N')};
+    constexpr int Typed = 15;
+    const std::array<KeyValue, Typed> typed{keys::Down,
+                                            keys::Left,
+                                            keys::Right,
+                                            keys::Up,
+                                            KeyValue::character('P'),
+                                            KeyValue::character('q'),
+                                            keys::Enter,
+                                            KeyValue::character('Q'),
+                                            KeyValue::character('p'),
+                                            KeyValue::character('1'),
+                                            keys::F1,
+                                            KeyValue::character('y'),
+                                            KeyValue::character(' '),
+                                            keys::Home,
+                                            KeyValue::character('N')};
     constexpr std::uint32_t State = 0x00C0DE;
     const auto cells = trialCells(State, NoonTicks, false, 128);
     // The cell of the eighth trial, if it was not drawn before; else the next such trial.
     int k = 8;
     while (firstTrial(cells, cells[k - 1]) != k)
         ++k;
-    ASSERT_LT(k, KeyQueue::Capacity);
+    ASSERT_LT(k, Typed);
 
     for (bool legalMove : {true, false}) {
         SCOPED_TRACE(legalMove ? "with a move at trial " + std::to_string(k) : "with no move");
@@ -306,9 +307,9 @@ TEST(ComputerTurn, KeysReadDuringTheTurnAreUsedUpOnePerTrialAndDoNothing) {
 
         const int trials = legalMove ? k : Trials;
         EXPECT_EQ(t.host.pauses.size(), legalMove ? 0u : 1u);
-        const int left = std::max(0, KeyQueue::Capacity - trials);
+        const int left = std::max(0, Typed - trials);
         ASSERT_EQ(t.pc.keyboard.queue().size(), left);
-        for (int i = KeyQueue::Capacity - left; i < KeyQueue::Capacity; ++i)
+        for (int i = Typed - left; i < Typed; ++i)
             EXPECT_EQ(t.pc.keyboard.pollKey(), typed[static_cast<std::size_t>(i)]);
         EXPECT_TRUE(sameBox(t.state.cursorBox, box));  // the arrows moved nothing
         // "P" and "p" did not pass: the turn changed hands exactly once.

@@ -1,4 +1,4 @@
-// The keyboard: the 15-key buffer, key reads, the idle rule of pollKey and the pause.
+// The keyboard: the key queue, key reads, the idle rule of pollKey and the pause.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,37 +17,67 @@
 namespace korvane::testing {
 namespace {
 
-TEST(KeyQueue, HoldsFifteenKeysAndDropsTheSixteenth) {
+// A key of its own for every place in the queue, so that a key out of order shows.
+KeyValue keyNumber(int i) {
+    return i % 3 == 2 ? KeyValue::extended(static_cast<std::uint8_t>(i % 251))
+                      : KeyValue::character(static_cast<char>(i));
+}
+
+TEST(KeyQueue, KeepsEveryKeyInOrderUpToItsBoundAndLosesOnlyThoseBeyond) {
     KeyQueue queue;
-    for (int i = 0; i < 16; ++i)
-        queue.push(KeyValue::character(static_cast<char>('a' + i)));
-    EXPECT_EQ(queue.size(), 15);
-    EXPECT_EQ(queue.typedCount(), 16u);
-    for (int i = 0; i < 15; ++i)
-        ASSERT_TRUE(queue.pop().isCharacter(static_cast<char>('a' + i))) << i;
+    for (int i = 0; i < KeyQueue::Capacity + 3; ++i)
+        queue.push(keyNumber(i));
+    EXPECT_EQ(queue.size(), KeyQueue::Capacity);
+    EXPECT_EQ(queue.typedCount(), static_cast<std::uint64_t>(KeyQueue::Capacity) + 3) << "lost keys count as typed";
+    for (int i = 0; i < KeyQueue::Capacity; ++i)
+        ASSERT_EQ(queue.pop(), keyNumber(i)) << i;
     EXPECT_TRUE(queue.pop().empty());
 }
 
 TEST(KeyQueue, FreedPlaceTakesTheNextKeyInOrder) {
     KeyQueue queue;
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < KeyQueue::Capacity; ++i)
         queue.push(KeyValue::character('x'));
     queue.pop();
     queue.push(KeyValue::extended(scan::Up));
-    queue.push(KeyValue::character('z'));  // full again: dropped
-    for (int i = 0; i < 14; ++i)
+    queue.push(KeyValue::character('z'));  // full again: lost
+    for (int i = 0; i < KeyQueue::Capacity - 1; ++i)
         ASSERT_TRUE(queue.pop().isCharacter('x'));
     EXPECT_TRUE(queue.pop().isExtended(scan::Up));
     EXPECT_TRUE(queue.empty());
 }
 
-TEST(KeyQueue, GroupOfSixteenTypedAtOnceLosesTheLast) {
+// Typing and reading in turns goes round the queue's storage many times.
+TEST(KeyQueue, KeepsTheOrderRoundAndRoundItsStorage) {
+    KeyQueue queue;
+    int typed = 0, read = 0;
+    while (typed < 3 * KeyQueue::Capacity) {
+        for (int i = 0; i < 7; ++i)
+            queue.push(keyNumber(typed++));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(queue.pop(), keyNumber(read++)) << read;
+    }
+    while (!queue.empty())
+        ASSERT_EQ(queue.pop(), keyNumber(read++)) << read;
+    EXPECT_EQ(read, typed) << "none lost";
+}
+
+TEST(KeyQueue, GroupOfTwentyTypedAtOnceKeepsEveryKey) {
     TestPc machine;
-    machine.host.typeAtOnce("abcdefghijklmnop").type("q");
+    machine.host.typeAtOnce("12345678901234567890").type("q");
     std::string read;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 21; ++i)
         read.push_back(machine.keyboard().waitKey());
-    EXPECT_EQ(read, "abcdefghijklmnoq");
+    EXPECT_EQ(read, "12345678901234567890q");
+}
+
+TEST(KeyQueue, FloodBeyondTheBoundLosesTheRestOfTheGroupOnly) {
+    TestPc machine;
+    machine.host.typeAtOnce(std::string(KeyQueue::Capacity, 'a') + "bcd").type("q");
+    std::string read;
+    for (int i = 0; i < KeyQueue::Capacity + 1; ++i)
+        read.push_back(machine.keyboard().waitKey());
+    EXPECT_EQ(read, std::string(KeyQueue::Capacity, 'a') + "q");
 }
 
 struct ExtendedCase {

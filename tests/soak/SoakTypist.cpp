@@ -23,8 +23,9 @@ constexpr std::array<std::uint8_t, 20> extendedKeys{
     scan::F1 + 4, scan::F1 + 5, scan::F1 + 6, scan::F1 + 7, scan::F1 + 8, scan::F1 + 9};
 
 // Lines the colour prompt must refuse: not numbers, out of 0..15, or overflowing.
-constexpr std::array<std::string_view, 14> refusedLines{"abc", "99",   "-1",  "40000", "1..2", "&HG",  "7 7",
-                                                        "16",  "&H10", "1e9", "x",     "+",    "15.5", "&O8"};
+constexpr std::array<std::string_view, 17> refusedLines{"abc",  "99",  "-1",   "40000",  "1..2", "&HG",
+                                                        "7 7",  "16",  "&H10", "1e9",    "x",    "+",
+                                                        "15.5", "&O8", "&17",  "&HFFFF", "1d1"};
 
 std::string hexOf(int n, int base) {
     std::string digits;
@@ -160,11 +161,11 @@ void SoakTypist::planLine(int colour) {
                                             n + ".0",
                                             "&H" + hexOf(colour, 16),
                                             "&o" + hexOf(colour, 8),
-                                            "&" + hexOf(colour, 8),
+                                            "&O" + hexOf(colour, 8),
                                             n + "0E-1",
                                             n + ".4",
                                             "0" + n,
-                                            colour == 0 ? std::string() : n + ".49d0"};
+                                            colour == 0 ? std::string() : n + ".49e0"};
     typeText(forms[static_cast<std::size_t>(rng_.below(static_cast<int>(forms.size())))]);
 }
 

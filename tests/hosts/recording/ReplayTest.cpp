@@ -44,10 +44,8 @@ const std::vector<ScriptCase>& scriptCases() {
         {"Clicks", "click 600 390 click 47 95 click 10 76 click 30 100 click 287 103 click 125 71 click 250 155 Q\n", 0,
          true},
         {"FullQueue",
-         "Space { \"x\" \"x\" \"x\" \"x\" \"x\" \"x\" \"x\" \"x\" \"x\" \"x\" \"x\" \"x\" \"x\" \"x\" \"x\" \"x\" "
-         "\"x\" }"
-         " \"2\" \"9\" Enter \"12\" Enter \"2\" Q\n",
-         0, true},
+         "Space { \"" + std::string(KeyQueue::Capacity + 2, 'x') + "\" } \"2\" \"9\" Enter \"12\" Enter \"2\" Q\n", 0,
+         true},
         {"OnePlayerEscWhileComputing", setupOne + "Down Down Enter { Left Enter Esc } N\n", 0, false},
         {"OnePlayerMoves", setupOne + "Down Down Enter Left Enter Left Enter Q\n", 0, false},
         {"ScriptUsedUp", "Space \"2\"\n", 3, false},
@@ -74,6 +72,15 @@ TEST(Replay, GivesTheRecordedScreensAtEveryIdlePoint) {
             EXPECT_TRUE(replayed.screens[i] == recorded.screens[i]) << "idle point " << i;
         EXPECT_TRUE(replayed.finalScreen == recorded.finalScreen);
     }
+}
+
+// The flood of the case above fills the queue at one call: the two keys beyond it are kept
+// as lost, which its replay (above) loses again.
+TEST(Replay, KeysBeyondAFullQueueAreRecordedAsLost) {
+    const auto flood = std::find_if(scriptCases().begin(), scriptCases().end(),
+                                    [](const ScriptCase& c) { return std::string_view(c.name) == "FullQueue"; });
+    ASSERT_NE(flood, scriptCases().end());
+    EXPECT_NE(recordScript(flood->script).recording.find(" drop 2"), std::string::npos);
 }
 
 TEST(Replay, ToKeysGivesAScriptOfTheSameScreensOrSaysWhyNot) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays korvane in a real terminal: a detached tmux session on a private socket, 100 x 40
 # unless the scenario says otherwise.
-# Usage: tmux_session.sh KORVANE play|sigterm|keys|break|stop|size80x24|cursor [COLUMNS ROWS]
+# Usage: tmux_session.sh KORVANE play|sigterm|keys|paste|break|stop|size80x24|cursor [COLUMNS ROWS]
 set -euo pipefail
 korvane=$1
 scenario=$2
@@ -171,6 +171,21 @@ keys)
     tm send-keys -t t Escape
     wait_exit
     [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Esc"
+    check_restored
+    ;;
+paste)
+    # Pasted text comes in one read: every character of it waits its turn in the key queue.
+    to_colours 1
+    tm set-buffer -b paste "1234567890123456789"
+    tm paste-buffer -b paste -d -t t
+    wait_for "COLOR\? 12345678901234567 *$"
+    grep -Eq "^ *89 *$" <<<"$(pane)" || fail "the pasted line does not go on with 89 in the next row"
+    # A 19-digit number: the prompt answers "Overflow", so Enter came after all of them.
+    tm send-keys -t t Enter
+    wait_for "Overflow"
+    tm send-keys -t t C-c
+    wait_exit
+    [ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status") after Ctrl+C"
     check_restored
     ;;
 break)
