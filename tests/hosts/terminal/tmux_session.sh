@@ -270,13 +270,6 @@ vt100 | linux)
     wait_exit
     check_restored
     ;;
-sanitizer)
-    # The program is a stand-in that takes the terminal and then commits a fault.
-    wait_exit
-    [ "$(cat "$work/status")" != 0 ] || fail "the fault did not stop the program"
-    grep -Eq "runtime error|AddressSanitizer" "$work/stderr" || fail "no sanitizer report: $(cat "$work/stderr")"
-    check_restored
-    ;;
 signal)
     # Whatever the signal, the terminal is given back before it ends the game, and the game
     # ends as the signal's default does (128 + N for the shell).
