@@ -50,6 +50,16 @@ def start(korvane, columns, rows, controlling, stderr):
     return game, master, slave
 
 
+def leave_nothing(game, *fds):
+    """The game ended, whatever a failure left it doing, and the terminal closed."""
+    if game.poll() is None:
+        game.kill()
+        game.wait()
+    for fd in fds:
+        if fd is not None:
+            os.close(fd)
+
+
 def read_until(master, text):
     seen = b""
     end = time.monotonic() + DEADLINE
@@ -108,11 +118,7 @@ def blocked(korvane, name):
                 fail("the terminal's settings are not given back after SIG%s" % name)
             print("ok: SIG%s ended the game %.2f s after it was sent" % (name, took))
         finally:
-            if game.poll() is None:
-                game.kill()
-                game.wait()
-            os.close(master)
-            os.close(slave)
+            leave_nothing(game, master, slave)
 
 
 def hangup(korvane):
@@ -128,11 +134,7 @@ def hangup(korvane):
                 fail("status %d when the terminal went" % game.returncode)
             print("ok: the hangup ended the game")
         finally:
-            if game.poll() is None:
-                game.kill()
-                game.wait()
-            if master is not None:
-                os.close(master)
+            leave_nothing(game, master)
 
 
 LEAVE = b"\x1b[?1049l"  # the end of the alternate screen: the terminal handed back
@@ -168,11 +170,7 @@ def nojobs(korvane):
                 fail("the terminal's settings are not given back")
             print("ok: Ctrl+Z did nothing where there is no shell to return to")
         finally:
-            if game.poll() is None:
-                game.kill()
-                game.wait()
-            os.close(master)
-            os.close(slave)
+            leave_nothing(game, master, slave)
 
 
 def main():
