@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ShownBytes.h"
+#include "hosts/common/ShownBytes.h"
 #include "platform/KeyQueue.h"
 #include "platform/KeyValue.h"
 
