@@ -220,7 +220,10 @@ void stopHere() {
     ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);  // stops here until SIGCONT
     ::sigprocmask(SIG_BLOCK, &unblock, nullptr);
     ::sigaction(SIGTSTP, &ours, nullptr);
-    // The SIGCONT that woke the process is handled next, and takes the terminal again.
+    // Going on again, or never stopped (a group whose shell has gone, where the system drops
+    // the stop): the terminal is taken again and the host repaints.
+    takeAgain();
+    notify(SIGCONT);
 }
 
 extern "C" void onSignal(int signal) {
