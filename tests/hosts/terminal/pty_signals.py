@@ -102,12 +102,15 @@ def blocked(korvane, name):
             read_until(master, b"Press any key to continue")
             # Nothing is read from here on: each Ctrl+L draws the whole screen again, until the
             # terminal's buffer is full and the game's write waits for it.
-            for _ in range(200):
-                os.write(master, b"\x0c")
-                if in_a_write(game.pid):
-                    break
-                time.sleep(0.01)
-            until("the game to wait in a write to the terminal", lambda: held_in_a_write(game.pid))
+            def repaint_until_held():
+                try:
+                    os.write(master, b"\x0c")  # the game's unread keys may fill its input too
+                except BlockingIOError:
+                    pass
+                return held_in_a_write(game.pid)
+
+            os.set_blocking(master, False)
+            until("the game to wait in a write to the terminal", repaint_until_held)
             sent = time.monotonic()
             os.kill(game.pid, number)
             until("SIG%s to end the game while the terminal reads nothing" % name, lambda: ended(game))
