@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "common/ShownBytes.h"
+
 namespace korvane {
 
 const char* const usageText =
@@ -37,6 +39,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
         result.error = std::move(message);
         return result;
     };
+    // A word of the command line as the message shows it: it reaches the terminal.
+    const auto shown = [](const std::string& word) { return shownBytes(word, 100); };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string name = arguments[i];
         std::optional<std::string> value;
@@ -47,11 +51,11 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
         const bool takesValue = name == "--display" || name == "--keys" || name == "--screenshot" ||
                                 name == "--clock" || name == "--picture" || name == "--record" || name == "--replay";
         if (takesValue && !value) {
-            if (i + 1 >= arguments.size()) return fail("option " + name + " needs a value");
+            if (i + 1 >= arguments.size()) return fail("option " + shown(name) + " needs a value");
             value = arguments[++i];
         }
         if (!takesValue && value) {
-            return fail("option " + name + " takes no value");
+            return fail("option " + shown(name) + " takes no value");
         } else if (name == "--help" || name == "-h") {
             o.help = true;
         } else if (name == "--version") {
@@ -64,12 +68,12 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
             else if (*value == "headless")
                 o.display = Display::Headless;
             else
-                return fail("--display takes window, terminal or headless, not '" + *value + "'");
+                return fail("--display takes window, terminal or headless, not '" + shown(*value) + "'");
         } else if (name == "--fullscreen") {
             o.fullscreen = true;
         } else if (name == "--picture") {
             if (*value != "sharp" && *value != "exact")
-                return fail("--picture takes sharp or exact, not '" + *value + "'");
+                return fail("--picture takes sharp or exact, not '" + shown(*value) + "'");
             o.exactPixels = *value == "exact";
         } else if (name == "--keys") {
             o.keysFile = *value;
@@ -83,10 +87,10 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
             o.toKeys = true;
         } else if (name == "--clock") {
             if (!parseClockOption(*value, o.clockSeconds))
-                return fail("--clock takes HH:MM:SS or HH:MM:SS.hh, not '" + *value + "'");
+                return fail("--clock takes HH:MM:SS or HH:MM:SS.hh, not '" + shown(*value) + "'");
             o.clockGiven = true;
         } else {
-            return fail("unknown option '" + arguments[i] + "'");
+            return fail("unknown option '" + shown(arguments[i]) + "'");
         }
     }
     if (o.help || o.version) return result;

@@ -1,23 +1,27 @@
 // Picks a host from the command line and runs the game on it. The game's own ways out arrive
-// here as a ProgramExit, a host's failure as a HostError, both after the host objects have
-// been unwound. Two end the process where they happen, as nothing can be unwound there: the
-// loss of the X server (Xlib's handler ends it with status 1) and a signal that stops a busy
-// run in the terminal (the terminal is given back, then the signal ends it).
+// here as a ProgramExit, a host's failure as a HostError, any other exception as a fault of
+// the program, all after the host objects have been unwound (the terminal given back). Two
+// end the process where they happen, as nothing can be unwound there: the loss of the X
+// server (Xlib's handler ends it with status 1) and a signal that stops a busy run in the
+// terminal (the terminal is given back, then the signal ends it).
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "Options.h"
 #include "TerminalModule.h"
 #include "board/GameIcon.h"
 #include "common/PngFile.h"
+#include "common/ShownBytes.h"
 #include "game/Game.h"
 #include "headless/HeadlessHost.h"
 #include "platform/ProgramExit.h"
@@ -28,6 +32,20 @@
 
 #ifndef KORVANE_VERSION
 #define KORVANE_VERSION "0"
+#endif
+
+// The sanitizer runtimes read their options from the program itself, never from a module
+// opened later: UndefinedBehaviorSanitizer aborts on a report, so that the terminal host's
+// SIGABRT handler gives the terminal back, as AddressSanitizer's death callback does.
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define KORVANE_SANITIZED 1
+#endif
+#endif
+#ifdef KORVANE_SANITIZED
+extern "C" const char* __ubsan_default_options() { return "abort_on_error=1"; }
 #endif
 
 namespace {
@@ -45,8 +63,9 @@ bool hasGraphicalDisplay() {
 // Exit status 2 for a script that cannot be read or parsed, as for a bad option.
 std::unique_ptr<HeadlessHost> makeHeadlessHost(const Options& options) {
     const std::string& path = *options.keysFile;
+    const std::string shownPath = shownBytes(path);
     auto refuse = [&](const std::string& why) {
-        std::fprintf(stderr, "korvane: cannot read key script %s: %s\n", path.c_str(), why.c_str());
+        std::fprintf(stderr, "korvane: cannot read key script %s: %s\n", shownPath.c_str(), why.c_str());
         return nullptr;
     };
     // A folder opens like a file here but reads as empty: it must not run as an empty script.
@@ -62,7 +81,7 @@ std::unique_ptr<HeadlessHost> makeHeadlessHost(const Options& options) {
         return std::make_unique<HeadlessHost>(parseKeyScript(in), options.clockSeconds);
     } catch (const KeyScriptError& e) {
         if (e.line == 0) return refuse(e.what());
-        std::fprintf(stderr, "korvane: %s:%llu:%llu: %s\n", path.c_str(), static_cast<unsigned long long>(e.line),
+        std::fprintf(stderr, "korvane: %s:%llu:%llu: %s\n", shownPath.c_str(), static_cast<unsigned long long>(e.line),
                      static_cast<unsigned long long>(e.column), e.what());
         return nullptr;
     }
@@ -70,8 +89,9 @@ std::unique_ptr<HeadlessHost> makeHeadlessHost(const Options& options) {
 
 // Exit status 2 for a recording that cannot be read or is not sound, as for a key script.
 std::optional<recording::Recording> readRecording(const std::string& path) {
+    const std::string shownPath = shownBytes(path);
     auto refuse = [&](const std::string& why) {
-        std::fprintf(stderr, "korvane: cannot read recording %s: %s\n", path.c_str(), why.c_str());
+        std::fprintf(stderr, "korvane: cannot read recording %s: %s\n", shownPath.c_str(), why.c_str());
         return std::nullopt;
     };
     std::error_code ignored;
@@ -81,12 +101,12 @@ std::optional<recording::Recording> readRecording(const std::string& path) {
     try {
         recording::Recording recording = recording::parseRecording(in);
         if (recording.programVersion != KORVANE_VERSION)
-            std::fprintf(stderr, "korvane: %s was recorded by korvane %s; this is korvane %s\n", path.c_str(),
+            std::fprintf(stderr, "korvane: %s was recorded by korvane %s; this is korvane %s\n", shownPath.c_str(),
                          recording.programVersion.c_str(), KORVANE_VERSION);
         return recording;
     } catch (const recording::RecordingError& e) {
         if (e.line == 0) return refuse(e.what());
-        std::fprintf(stderr, "korvane: %s:%llu:%llu: %s\n", path.c_str(), static_cast<unsigned long long>(e.line),
+        std::fprintf(stderr, "korvane: %s:%llu:%llu: %s\n", shownPath.c_str(), static_cast<unsigned long long>(e.line),
                      static_cast<unsigned long long>(e.column), e.what());
         return std::nullopt;
     }
@@ -111,8 +131,8 @@ int run(const Options& options) {
         noteCutShort(*options.replayFile, *replay);
         const recording::KeyScriptText keys = recording::toKeyScript(*replay);
         if (!keys.whyNot.empty()) {
-            std::fprintf(stderr, "korvane: no key script gives the screens of %s: %s\n", options.replayFile->c_str(),
-                         keys.whyNot.c_str());
+            std::fprintf(stderr, "korvane: no key script gives the screens of %s: %s\n",
+                         shownBytes(*options.replayFile).c_str(), keys.whyNot.c_str());
             return 1;
         }
         std::fputs(keys.script.c_str(), stdout);
@@ -198,23 +218,32 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const OptionsResult parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "korvane: %s (try korvane --help)\n", parsed.error.c_str());
-        return 2;
-    }
-    if (parsed.options.help) {
-        std::fputs(usageText, stdout);
-        return 0;
-    }
-    if (parsed.options.version) {
-        std::printf("korvane %s\n", KORVANE_VERSION);
-        return 0;
-    }
+    // Whatever reaches here has unwound the hosts: the terminal is given back before the line.
     try {
+        const OptionsResult parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        if (!parsed.error.empty()) {
+            std::fprintf(stderr, "korvane: %s (try korvane --help)\n", parsed.error.c_str());
+            return 2;
+        }
+        if (parsed.options.help) {
+            std::fputs(usageText, stdout);
+            return 0;
+        }
+        if (parsed.options.version) {
+            std::printf("korvane %s\n", KORVANE_VERSION);
+            return 0;
+        }
         return run(parsed.options);
+    } catch (const ProgramExit& e) {
+        return e.status;  // a host that ended the session while it was being set up
     } catch (const HostError& e) {
         report(e);
-        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fputs("korvane: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvane: internal error: %s\n", shownBytes(e.what(), 200).c_str());
+    } catch (...) {
+        std::fputs("korvane: internal error: an exception of unknown type\n", stderr);
     }
+    return 1;
 }

@@ -130,25 +130,6 @@ std::string scriptTooLongText() {
     return "longer than " + std::to_string(MaxScriptBytes >> 20) + " MB, the limit of a key script";
 }
 
-std::string shownBytes(std::string_view bytes, std::size_t limit) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c >= 0x20 && c < 0x7F) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += "\\x";
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-    if (bytes.size() > limit) out += "...";
-    return out;
-}
-
 namespace {
 
 // Where a click may fall: the largest frame a host shows, the text mode's 640 x 400.
@@ -399,6 +380,8 @@ class Parser {
         if (wordLength_ == 0) fail(p, "'shot' needs a file name");
         if (wordLength_ > MaxFileNameBytes)
             fail(p, "the file name is longer than " + std::to_string(MaxFileNameBytes) + " bytes");
+        // The system would take the name only up to the NUL, a file other than the one named.
+        if (word_.find('\0') != std::string::npos) fail(p, "a file name cannot hold a NUL byte");
         script_.addShot(word_);
     }
 

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/ShownBytes.h"
 #include "platform/KeyQueue.h"
 #include "platform/KeyValue.h"
 
@@ -179,9 +180,5 @@ std::string scriptTooLongText();
 // without a place for a script that cannot be read or is longer than MaxScriptBytes.
 KeyScript parseKeyScript(std::istream& in);
 KeyScript parseKeyScript(std::string_view text);
-
-// Bytes as a message may show them on a terminal: printable ASCII as it is, a backslash
-// doubled, the rest as \xHH; at most `limit` bytes, then "..." when there were more.
-std::string shownBytes(std::string_view bytes, std::size_t limit);
 
 }  // namespace korvane

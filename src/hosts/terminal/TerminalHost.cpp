@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CellGrid.h"
 #include "Detection.h"
@@ -219,7 +220,8 @@ void TerminalHost::readKeys(KeyQueue& keys, const Screen& screen) {
         }
     }
     if (decoder_.takeRepaintRequest()) repaintAll_ = true;
-    if (decoder_.takeSuspendRequest()) {
+    // Where there is no shell to return to, Ctrl+Z is a key the game does not use.
+    if (decoder_.takeSuspendRequest() && canSuspend()) {
         suspendSelf();
         repaintAll_ = true;
     }
@@ -246,12 +248,16 @@ void TerminalHost::send(const std::string& bytes) {
 }
 
 void TerminalHost::presentTooSmall(int needColumns, int needRows) {
-    std::array<std::string, 4> lines{
+    std::vector<std::string> lines{
         "Please make the terminal larger.",
         "This screen needs at least " + std::to_string(needColumns) + " x " + std::to_string(needRows) + ";",
         "it is " + std::to_string(size_.columns) + " x " + std::to_string(size_.rows) + " now.",
         "The game waits, and so do the keys you type.",
     };
+    // Meanwhile the terminal's own signal keys work as they do for any program.
+    if (signalKeysWork())
+        lines.emplace_back(canSuspend() ? "Ctrl+C or Ctrl+\\ ends it, Ctrl+Z suspends it."
+                                        : "Ctrl+C or Ctrl+\\ ends it.");
     out_ += blackBackground(depth_);
     out_ += "\x1b[2J\x1b[?25l\x1b[0;37;40m";
     const int top = std::max(0, (size_.rows - static_cast<int>(lines.size())) / 2);
@@ -420,7 +426,8 @@ void TerminalHost::remember(const Screen& screen, const Layout& layout) {
 }
 
 void TerminalHost::present(const Screen& screen) {
-    if (lost_ || !changed(screen)) return;
+    // In the background the terminal is the shell's; fg brings a SIGCONT and a repaint.
+    if (lost_ || !held() || !changed(screen)) return;
     const Layout layout = layoutFor(screen);
     const bool all = repaintAll_ || tooSmall_ || screen.mode() != shownMode_ || !layout.area ||
                      !(grid_.area() == *layout.area) || layout.omittedRow != shownLayout_.omittedRow;
@@ -430,9 +437,11 @@ void TerminalHost::present(const Screen& screen) {
     if (!layout.area) {
         if (!tooSmall_ || repaintAll_) presentTooSmall(layout.needColumns, layout.needRows);
         tooSmall_ = true;
+        setSignalKeys(true);
     } else {
         if (all) startAfresh(*layout.area);
         tooSmall_ = false;
+        setSignalKeys(false);
         if (screen.mode() == ScreenMode::Text80) {
             drawTextScreen(screen, layout);
         } else if (pixelMode_ == PixelMode::Symbols) {
@@ -449,13 +458,17 @@ void TerminalHost::present(const Screen& screen) {
 
 void TerminalHost::holdWhileTooSmall(const Screen& screen) {
     while (tooSmall_) {
-        pollfd fd{signalPipe(), POLLIN, 0};
+        // The terminal only for its hangup: its keys wait unread. A terminal that is not the
+        // controlling one sends no SIGHUP when it goes.
+        std::array<pollfd, 2> fds{{{STDIN_FILENO, 0, 0}, {signalPipe(), POLLIN, 0}}};
         setWaiting(true);
-        const int ready = ::poll(&fd, 1, -1);
+        const int ready = ::poll(fds.data(), fds.size(), -1);
         setWaiting(false);
         if (ready < 0 && errno != EINTR)
             throw HostError{std::string("cannot wait for the terminal: ") + std::strerror(errno)};
-        if (takeSignals()) present(screen);
+        const bool repaint = takeSignals();
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{128 + SIGHUP};
+        if (repaint) present(screen);
     }
 }
 

@@ -1,10 +1,14 @@
 // Raw mode and the signal handlers. Everything the handlers do is async-signal-safe:
-// tcsetattr, write of strings prepared in advance, sigaction and raise.
+// tcsetattr, write of strings prepared in advance, poll, fcntl, sigaction and raise. The
+// handlers block one another, and the program blocks them while it takes or gives back the
+// terminal, so that the terminal is never left half given back.
 #include "TerminalSession.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,13 +18,13 @@
 
 #include "platform/ProgramExit.h"
 
-// Under AddressSanitizer (and the UndefinedBehaviorSanitizer built with it) a fault the
-// runtime finds ends the process without a signal; its death callback gives the terminal
-// back first.
+// Under AddressSanitizer a fault the runtime finds ends the process without a signal; its
+// death callback gives the terminal back first. (UndefinedBehaviorSanitizer is made to
+// abort instead, by the program's own options: a runtime reads them from the program.)
 #if defined(__SANITIZE_ADDRESS__)
 #define KORVANE_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#if __has_feature(address_sanitizer)
 #define KORVANE_SANITIZED 1
 #endif
 #endif
@@ -39,20 +43,41 @@ constexpr char enterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[3 q\x1b[?25l\x1b[?1000
 // and cursor, leaves the alternate screen.
 constexpr char leaveSequence[] = "\x1b[?2026l\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-constexpr std::array<int, 4> terminationSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-// The crash signals (SEGV, ABRT, BUS, FPE, ILL) give the terminal back and die of the signal.
-constexpr std::array<int, 12> handledSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
-                                             SIGBUS,  SIGFPE, SIGILL, SIGTSTP, SIGCONT, SIGWINCH};
+// A terminal that stops reading (a frozen emulator, a stalled line) must not keep a signal
+// from ending the game: the sequences are given this long, then dropped.
+constexpr int SequenceTimeoutMs = 400;
+
+// Signals that end the game through the pipe while it waits, else at once.
+constexpr std::array<int, 4> pipedSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Faults of the running code: the handler gives the terminal back and dies of the signal.
+// They are never blocked, so that a fault inside a handler still ends the process.
+constexpr std::array<int, 7> faultSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+// Every other signal whose default is to end the process ends it the same way.
+constexpr std::array otherDeaths{
+    SIGUSR1,   SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 struct SessionState {
     bool active = false;
     int in = -1, out = -1;
     termios original{};
     termios raw{};
+    termios rawWithSignals{};  // raw, but the interrupt, quit and suspend characters are signals
     int pipeRead = -1, pipeWrite = -1;
+    bool jobControl = false;
+    bool controlling = false;
     volatile sig_atomic_t waiting = 0;
+    volatile sig_atomic_t signalKeys = 0;
     volatile sig_atomic_t taken = 0;  // the terminal is in raw mode on the alternate screen
-    std::array<struct sigaction, 32> previous{};
+    sigset_t asynchronous{};          // every handled signal but the faults
+    std::array<struct sigaction, NSIG> previous{};
+    std::array<bool, NSIG> installed{};
 };
 
 // A signal handler can reach nothing but globals: this is the one the session keeps, and
@@ -62,43 +87,106 @@ SessionState state;
 // An alternate stack, so that a crash from a stack overflow can still restore the terminal.
 alignas(16) std::array<char, 64 * 1024> alternateStack;
 
-void writeAll(int fd, const char* data, std::size_t size) {
+long millisecondsSince(const timespec& start) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+}
+
+// Writes what the terminal takes within SequenceTimeoutMs, without ever blocking: the
+// descriptor is made non-blocking for the write and given back as it was.
+void writeWithin(int fd, const char* data, std::size_t size) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool madeNonBlocking = flags >= 0 && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const long left = SequenceTimeoutMs - millisecondsSince(start);
+            if (left <= 0) break;
+            pollfd ready{fd, POLLOUT, 0};
+            ::poll(&ready, 1, static_cast<int>(left));
+            continue;
+        }
+        break;
     }
+    if (madeNonBlocking) ::fcntl(fd, F_SETFL, flags);
 }
 
-void giveBack() {
-    if (!state.taken) return;
-    state.taken = 0;
-    writeAll(state.out, leaveSequence, sizeof leaveSequence - 1);
-    ::tcsetattr(state.in, TCSAFLUSH, &state.original);
+// The terminal's settings are the foreground job's: a game stopped and run on in the
+// background leaves them to the shell.
+// A terminal that is not the controlling one has no jobs: the game always has it.
+bool inForeground() { return !state.controlling || ::tcgetpgrp(state.in) == ::getpgrp(); }
+
+// SIGTTOU is held while the settings change, so that a game the shell has just sent to the
+// background is not stopped halfway.
+void setSettings(const termios& settings) {
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &ttou, &old);
+    ::tcsetattr(state.in, TCSANOW, &settings);
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-void takeAgain() {
-    if (state.taken) return;
-    ::tcsetattr(state.in, TCSAFLUSH, &state.raw);
-    writeAll(state.out, enterSequence, sizeof enterSequence - 1);
-    state.taken = 1;
-}
+const termios& ourSettings() { return state.signalKeys ? state.rawWithSignals : state.raw; }
 
 bool sameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// After a stop that no handler saw (SIGSTOP), the shell has set the terminal to its own
-// liking: what counts is the terminal's real state, not what this process last did to it.
-void takeAgainAfterStop() {
+// TCSANOW after a flush of the input, not TCSAFLUSH: that one waits until the terminal has
+// taken every byte, which a terminal that stopped reading never does.
+void giveBack() {
+    if (!state.taken) return;
+    state.taken = 0;
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &ttou, &old);
+    writeWithin(state.out, leaveSequence, sizeof leaveSequence - 1);
+    if (inForeground()) {
+        ::tcflush(state.in, TCIFLUSH);
+        ::tcsetattr(state.in, TCSANOW, &state.original);
+    }
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// After a stop, what counts is the terminal's real state, not what this process last did to
+// it: the shell may have set it to its own liking (after a SIGSTOP that no handler saw).
+void takeAgain() {
+    if (!inForeground()) {
+        // Run on in the background (bg, or kill -CONT while the shell has the terminal): the
+        // screen goes back to the shell until fg sends another SIGCONT.
+        giveBack();
+        return;
+    }
     termios now{};
-    if (::tcgetattr(state.in, &now) == 0 && !sameSettings(now, state.raw)) ::tcsetattr(state.in, TCSAFLUSH, &state.raw);
-    writeAll(state.out, enterSequence, sizeof enterSequence - 1);
+    if (::tcgetattr(state.in, &now) != 0 || !sameSettings(now, ourSettings())) setSettings(ourSettings());
+    writeWithin(state.out, enterSequence, sizeof enterSequence - 1);
     state.taken = 1;
 }
+
+// The handlers run with every other asynchronous signal blocked; the program blocks them too
+// while it changes the terminal.
+class HandlersHeld {
+  public:
+    HandlersHeld() { ::sigprocmask(SIG_BLOCK, &state.asynchronous, &old_); }
+    ~HandlersHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    HandlersHeld(const HandlersHeld&) = delete;
+    HandlersHeld& operator=(const HandlersHeld&) = delete;
+
+  private:
+    sigset_t old_{};
+};
 
 void notify(int signal) {
     const auto byte = static_cast<unsigned char>(signal);
@@ -111,30 +199,43 @@ void dieOf(int signal) {
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
     ::sigaction(signal, &defaultAction, nullptr);
-    ::raise(signal);  // delivered with the default action once the handler returns
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::raise(signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);  // delivered here, with the default action
+}
+
+void stopHere() {
+    giveBack();
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    struct sigaction ours {};
+    ::sigaction(SIGTSTP, &defaultAction, &ours);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGTSTP);
+    ::raise(SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);  // stops here until SIGCONT
+    ::sigprocmask(SIG_BLOCK, &unblock, nullptr);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    // Going on again, or never stopped (a group whose shell has gone, where the system drops
+    // the stop): the terminal is taken again and the host repaints.
+    takeAgain();
+    notify(SIGCONT);
 }
 
 extern "C" void onSignal(int signal) {
     const int savedErrno = errno;
     switch (signal) {
-        case SIGTSTP: {
-            giveBack();
-            struct sigaction defaultAction {};
-            defaultAction.sa_handler = SIG_DFL;
-            sigemptyset(&defaultAction.sa_mask);
-            struct sigaction ours {};
-            ::sigaction(SIGTSTP, &defaultAction, &ours);
-            sigset_t unblock;
-            sigemptyset(&unblock);
-            sigaddset(&unblock, SIGTSTP);
-            ::raise(SIGTSTP);
-            ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);  // stops here until SIGCONT
-            ::sigaction(SIGTSTP, &ours, nullptr);
-            takeAgain();
+        case SIGTSTP:
+            // With no shell to return to, the kernel itself drops a stop (an orphaned
+            // process group): the terminal stays the game's.
+            if (state.jobControl) stopHere();
             break;
-        }
         case SIGCONT:
-            takeAgainAfterStop();
+            takeAgain();
             notify(SIGCONT);
             break;
         case SIGWINCH:
@@ -161,15 +262,25 @@ extern "C" void onSignal(int signal) {
 extern "C" void onSanitizerDeath() { giveBack(); }
 #endif
 
-}  // namespace
+template <typename Each>
+void eachHandledSignal(Each each) {
+    for (const int signal : pipedSignals)
+        each(signal);
+    for (const int signal : {SIGTSTP, SIGCONT, SIGWINCH})
+        each(signal);
+    for (const int signal : faultSignals)
+        each(signal);
+    for (const int signal : otherDeaths)
+        each(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        each(signal);
+}
 
-#ifdef KORVANE_SANITIZED
-// GCC's UndefinedBehaviorSanitizer is a runtime of its own that never calls the callback
-// above: let it abort instead, which the SIGABRT handler turns into giving the terminal back.
-extern "C" const char* __ubsan_default_options() { return "abort_on_error=1"; }
-#endif
-
-namespace {
+bool isFault(int signal) {
+    for (const int fault : faultSignals)
+        if (fault == signal) return true;
+    return false;
+}
 
 void installHandlers() {
 #ifdef KORVANE_SANITIZED
@@ -179,21 +290,26 @@ void installHandlers() {
     stack.ss_sp = alternateStack.data();
     stack.ss_size = alternateStack.size();
     ::sigaltstack(&stack, nullptr);
-    for (const int signal : handledSignals) {
+    sigemptyset(&state.asynchronous);
+    eachHandledSignal([](int signal) {
+        if (!isFault(signal)) sigaddset(&state.asynchronous, signal);
+    });
+    eachHandledSignal([](int signal) {
         struct sigaction action {};
         action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        // The termination signals must not interrupt one another's restoring.
-        for (const int other : terminationSignals)
-            sigaddset(&action.sa_mask, other);
+        action.sa_mask = state.asynchronous;
         action.sa_flags = SA_RESTART | SA_ONSTACK;
-        ::sigaction(signal, &action, &state.previous[static_cast<std::size_t>(signal)]);
-    }
+        const auto at = static_cast<std::size_t>(signal);
+        state.installed[at] = ::sigaction(signal, &action, &state.previous[at]) == 0;
+    });
 }
 
 void removeHandlers() {
-    for (const int signal : handledSignals)
-        ::sigaction(signal, &state.previous[static_cast<std::size_t>(signal)], nullptr);
+    eachHandledSignal([](int signal) {
+        const auto at = static_cast<std::size_t>(signal);
+        if (state.installed[at]) ::sigaction(signal, &state.previous[at], nullptr);
+        state.installed[at] = false;
+    });
 }
 
 }  // namespace
@@ -211,6 +327,10 @@ void beginSession(int in, int out) {
     state.pipeWrite = fds[1];
     state.in = in;
     state.out = out;
+    // A job-control shell puts each job in a process group of its own; elsewhere the game
+    // shares the group of its session's leader, and no one would take the terminal on a stop.
+    state.jobControl = ::getpgrp() != ::getsid(0);
+    state.controlling = ::tcgetsid(in) == ::getsid(0);
     state.raw = state.original;
     // Every key reaches the program as typed; Ctrl+C and Ctrl+Z are keys, not signals.
     state.raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -220,15 +340,25 @@ void beginSession(int in, int out) {
     // Reads never block: the host waits in poll().
     state.raw.c_cc[VMIN] = 0;
     state.raw.c_cc[VTIME] = 0;
+    // The signal characters, with the keys typed meanwhile kept for the game.
+    state.rawWithSignals = state.raw;
+    state.rawWithSignals.c_lflag |= ISIG | NOFLSH;
+    if (!state.jobControl) state.rawWithSignals.c_cc[VSUSP] = _POSIX_VDISABLE;
     state.waiting = 0;
+    state.signalKeys = 0;
     state.active = true;
     installHandlers();
+    HandlersHeld held;
+    ::tcflush(in, TCIFLUSH);  // what was typed before the game began is not for it
     takeAgain();
 }
 
 void endSession() {
     if (!state.active) return;
-    giveBack();
+    {
+        HandlersHeld held;
+        giveBack();
+    }
     removeHandlers();
     ::close(state.pipeRead);
     ::close(state.pipeWrite);
@@ -239,11 +369,28 @@ void endSession() {
 int signalPipe() { return state.pipeRead; }
 
 void checkTaken() {
-    if (state.active) takeAgainAfterStop();
+    if (!state.active) return;
+    HandlersHeld held;
+    takeAgain();
 }
+
+bool held() { return state.active && state.taken; }
 
 void setWaiting(bool waiting) { state.waiting = waiting ? 1 : 0; }
 
-void suspendSelf() { ::raise(SIGTSTP); }
+bool canSuspend() { return state.active && state.jobControl; }
+
+void suspendSelf() {
+    if (canSuspend()) ::raise(SIGTSTP);
+}
+
+void setSignalKeys(bool on) {
+    if (!state.active || state.signalKeys == (on ? 1 : 0)) return;
+    HandlersHeld held;
+    state.signalKeys = on ? 1 : 0;
+    if (state.taken && inForeground()) setSettings(ourSettings());
+}
+
+bool signalKeysWork() { return state.active && state.controlling; }
 
 }  // namespace korvane::terminal

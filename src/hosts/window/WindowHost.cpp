@@ -3,11 +3,16 @@
 // events, and sleeps in SDL's blocking wait whenever the program waits for the user.
 #include "WindowHost.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +27,7 @@
 #include "common/FrameChanges.h"
 #include "common/Pixels.h"
 #include "common/PngFile.h"
+#include "common/ShownBytes.h"
 #include "common/WallClock.h"
 #include "platform/Clock.h"
 #include "platform/CodePage437.h"
@@ -431,17 +437,55 @@ void WindowHost::fullscreenChanged() {
     SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
 }
 
+namespace {
+
+// A line on standard output or error that a closed pipe cannot turn into the game's end:
+// SIGPIPE is held for the write, and the one it raised taken before it is let through.
+// Returns the write's errno, 0 when the line went out whole.
+int writeLine(int fd, const std::string& text) {
+    const std::string line = text + "\n";
+    sigset_t pipeSignal, old, pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    sigpending(&pending);
+    const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+    int error = 0;
+    for (std::size_t done = 0; done < line.size();) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (error == EPIPE && !pendingBefore) {
+        const timespec now{};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return error;
+}
+
+}  // namespace
+
 void WindowHost::saveScreenshot(const Screen& screen) {
     // A screenshot that cannot be written is reported; it does not end the game. Said in the
-    // title, as a program started from the menu has nobody reading its output.
+    // title, as a program started from the menu has nobody reading its output. The folder's
+    // name comes from outside: it is shown with its control bytes escaped.
     try {
         const std::string path = saveScreenshotIn(window::picturesFolder(SDL_getenv), screen);
-        std::printf("%s\n", path.c_str());
+        const std::string shown = shownText(path);
         std::fflush(stdout);
-        showNotice("screenshot saved as " + path);
+        if (const int error = writeLine(STDOUT_FILENO, shown); error != 0)
+            writeLine(STDERR_FILENO, "korvane: cannot write the screenshot's name to standard output: " +
+                                         std::string(std::strerror(error)));
+        showNotice("screenshot saved as " + shown);
     } catch (const HostError& e) {
-        std::fprintf(stderr, "korvane: %s\n", e.message.c_str());
-        showNotice("screenshot failed: " + e.message);
+        const std::string shown = shownText(e.message);
+        writeLine(STDERR_FILENO, "korvane: " + shown);
+        showNotice("screenshot failed: " + shown);
     }
 }
 

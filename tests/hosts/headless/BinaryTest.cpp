@@ -350,6 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileScriptCase{"MillionCharacterKey", "", "Space " + std::string(1000000, 'k'),
                                         "(1000000 bytes)"},
                       HostileScriptCase{"BadWaitWithControls", "", "wait \x1b[2J", "not '\\x1B[2J'"},
+                      HostileScriptCase{"NulInAShotName", "", std::string("shot a\0b.png Space", 18),
+                                        "run.keys:1:6: a file name cannot hold a NUL byte"},
                       HostileScriptCase{"EndlessZeros", "/dev/zero", "", "64 MB"},
                       HostileScriptCase{"RandomBytes", "/dev/urandom", "", "/dev/urandom"}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -372,6 +374,34 @@ TEST(Binary, ScriptFromAPipeIsReadAsAStream) {
     // stdin is /dev/null here: an empty script, which ends at the title.
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err, "korvane: key script ended\n");
+}
+
+// A script's path comes from outside, in the message that it cannot be read and in the place
+// of a bad token, as do a recording's.
+TEST(Binary, PathsInMessagesAreShownEscaped) {
+    Scratch dir;
+    const std::string name = "k\x1b]0;owned\x07.keys";
+    const std::string shown = "k\\x1B]0;owned\\x07.keys";
+    const struct {
+        const char* name;
+        std::string contents;  // "" for no file at all
+        std::vector<std::string> arguments;
+        std::string says;
+    } cases[] = {
+        {"missing script", "", {"--display", "headless", "--keys", name}, "cannot read key script " + shown + ": "},
+        {"bad token", "Space Bogus", {"--display", "headless", "--keys", name}, shown + ":1:7: unknown key"},
+        {"missing recording", "", {"--display", "headless", "--replay", name}, "cannot read recording " + shown},
+        {"bad recording", "nonsense\n", {"--display", "headless", "--replay", name}, shown + ":1:"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / name);
+        if (!c.contents.empty()) dir.write(name, c.contents);
+        const Outcome run = runKorvane(dir, c.arguments);
+        EXPECT_EQ(run.status, 2) << c.name;
+        EXPECT_TRUE(oneLine(run.err)) << c.name << ": " << run.err;
+        EXPECT_TRUE(printableLines(run.err)) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;
+    }
 }
 
 TEST(Binary, ShotNameInAnErrorIsShownEscaped) {

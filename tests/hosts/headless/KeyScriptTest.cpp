@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ErrorCase {
     const char* name;
-    const char* text;
+    std::string text;  // a string, so that a case may hold a NUL
     std::uint64_t line, column;
     const char* says;  // part of the message
 };
@@ -112,35 +112,34 @@ TEST_P(KeyScriptErrors, NamesTheLineAndColumnOfTheBadToken) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Headless, KeyScriptErrors,
-                         ::testing::Values(ErrorCase{"UnknownKey", "Enter Bogus", 1, 7, "unknown key"},
-                                           ErrorCase{"NamesAreCaseSensitive", "enter", 1, 1, "unknown key"},
-                                           ErrorCase{"F0", "F0", 1, 1, "unknown key"},
-                                           ErrorCase{"F11", "Up\n  F11", 2, 3, "unknown key"},
-                                           ErrorCase{"UnknownKeyInAGroup", "{Enter Bogus}", 1, 8, "unknown key"},
-                                           ErrorCase{"UnterminatedQuote", "Enter\n  \"abc", 2, 3, "unterminated"},
-                                           ErrorCase{"QuoteEndsAtTheLineEnd", "\"abc\ndef\"", 1, 1, "unterminated"},
-                                           ErrorCase{"BadEscape", "a \"x\\ny\"", 1, 3, "backslash"},
-                                           ErrorCase{"NestedGroup", "{Enter {Esc}}", 1, 8, "nest"},
-                                           ErrorCase{"EmptyGroup", "Up {}", 1, 4, "empty"},
-                                           ErrorCase{"EmptyGroupWithBlanks", "{ \n }", 1, 1, "empty"},
-                                           ErrorCase{"UnclosedGroup", "Enter\n{Esc Up", 2, 1, "without '}'"},
-                                           ErrorCase{"CloseWithoutOpen", "Enter }", 1, 7, "without '{'"},
-                                           ErrorCase{"WaitInAGroup", "{a wait 1}", 1, 4, "inside a group"},
-                                           ErrorCase{"WaitWithoutANumber", "wait Enter", 1, 6, "wait"},
-                                           ErrorCase{"WaitNegative", "wait -1", 1, 6, "wait"},
-                                           ErrorCase{"WaitNotANumber", "wait 1.5s", 1, 6, "wait"},
-                                           ErrorCase{"WaitInfinite", "wait inf", 1, 6, "wait"},
-                                           ErrorCase{"WaitAtTheEnd", "Enter\nwait\n", 2, 1, "wait"},
-                                           ErrorCase{"ShotAtTheEnd", "Enter shot", 1, 7, "shot"},
-                                           ErrorCase{"ShotWithoutAFile", "shot {Enter}", 1, 6, "shot"},
-                                           ErrorCase{"ClickWithoutY", "click 10", 1, 1, "'click' needs X and Y"},
-                                           ErrorCase{"ClickXOffTheLargestFrame", "click 640 0", 1, 7, "0 to 639"},
-                                           ErrorCase{"ClickYOffTheLargestFrame", "click 0 400", 1, 9, "0 to 399"},
-                                           ErrorCase{"ClickNegative", "click -1 5", 1, 7, "'click' needs"},
-                                           ErrorCase{"ClickNotANumber", "click 1.5 5", 1, 7, "not '1.5'"},
-                                           ErrorCase{"ClickInAGroup", "{a click 1 2}", 1, 4, "inside a group"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Headless, KeyScriptErrors,
+    ::testing::Values(
+        ErrorCase{"UnknownKey", "Enter Bogus", 1, 7, "unknown key"},
+        ErrorCase{"NamesAreCaseSensitive", "enter", 1, 1, "unknown key"}, ErrorCase{"F0", "F0", 1, 1, "unknown key"},
+        ErrorCase{"F11", "Up\n  F11", 2, 3, "unknown key"},
+        ErrorCase{"UnknownKeyInAGroup", "{Enter Bogus}", 1, 8, "unknown key"},
+        ErrorCase{"UnterminatedQuote", "Enter\n  \"abc", 2, 3, "unterminated"},
+        ErrorCase{"QuoteEndsAtTheLineEnd", "\"abc\ndef\"", 1, 1, "unterminated"},
+        ErrorCase{"BadEscape", "a \"x\\ny\"", 1, 3, "backslash"},
+        ErrorCase{"NestedGroup", "{Enter {Esc}}", 1, 8, "nest"}, ErrorCase{"EmptyGroup", "Up {}", 1, 4, "empty"},
+        ErrorCase{"EmptyGroupWithBlanks", "{ \n }", 1, 1, "empty"},
+        ErrorCase{"UnclosedGroup", "Enter\n{Esc Up", 2, 1, "without '}'"},
+        ErrorCase{"CloseWithoutOpen", "Enter }", 1, 7, "without '{'"},
+        ErrorCase{"WaitInAGroup", "{a wait 1}", 1, 4, "inside a group"},
+        ErrorCase{"WaitWithoutANumber", "wait Enter", 1, 6, "wait"}, ErrorCase{"WaitNegative", "wait -1", 1, 6, "wait"},
+        ErrorCase{"WaitNotANumber", "wait 1.5s", 1, 6, "wait"}, ErrorCase{"WaitInfinite", "wait inf", 1, 6, "wait"},
+        ErrorCase{"WaitAtTheEnd", "Enter\nwait\n", 2, 1, "wait"}, ErrorCase{"ShotAtTheEnd", "Enter shot", 1, 7, "shot"},
+        ErrorCase{"ShotWithoutAFile", "shot {Enter}", 1, 6, "shot"},
+        ErrorCase{"ClickWithoutY", "click 10", 1, 1, "'click' needs X and Y"},
+        ErrorCase{"ClickXOffTheLargestFrame", "click 640 0", 1, 7, "0 to 639"},
+        ErrorCase{"ClickYOffTheLargestFrame", "click 0 400", 1, 9, "0 to 399"},
+        ErrorCase{"ClickNegative", "click -1 5", 1, 7, "'click' needs"},
+        ErrorCase{"ClickNotANumber", "click 1.5 5", 1, 7, "not '1.5'"},
+        ErrorCase{"ClickInAGroup", "{a click 1 2}", 1, 4, "inside a group"},
+        ErrorCase{"ShotNameWithANul", std::string("Space\n shot a\0b.png", 19), 2, 7, "NUL"},
+        ErrorCase{"QuotedShotNameWithANul", std::string("shot \"x.png\0\" Enter", 19), 1, 6, "NUL"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 std::string errorOf(const std::string& text) {
     try {

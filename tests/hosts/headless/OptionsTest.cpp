@@ -101,6 +101,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ValueForAFlag", {"--help=yes"}, "--help"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A word of the command line reaches the terminal in the message: its control bytes never do.
+TEST(BadOptions, ShowOutsideBytesEscaped) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* says;
+    } cases[] = {
+        {"display", {"--display", "\x1b]0;owned\x07"}, "not '\\x1B]0;owned\\x07'"},
+        {"unknown option", {"--\x1b[2J"}, "unknown option '--\\x1B[2J'"},
+        {"a stray word with a line end", {"a\nb\x9b"}, "unknown option 'a\\x0Ab\\x9B'"},
+        {"picture", {"--picture", "\x07"}, "not '\\x07'"},
+        {"clock", {"--display", "headless", "--keys", "k", "--clock", "1\r2"}, "not '1\\x0D2'"},
+        {"a value for a flag", {"--help\x1b=yes"}, "option --help\\x1B takes no value"},
+        {"a value missing", {"--display", "headless", "--keys"}, "option --keys needs a value"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = parseOptions(c.arguments).error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+        for (const char byte : error)
+            EXPECT_TRUE(byte >= 0x20 && byte < 0x7f) << c.name << ": " << error;
+    }
+}
+
 struct ClockCase {
     const char* name;
     const char* text;

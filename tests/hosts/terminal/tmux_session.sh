@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Plays korvane in a real terminal: a detached tmux session on a private socket, 100 x 40
 # unless the scenario says otherwise.
-# Usage: tmux_session.sh KORVANE play|sigterm|keys|paste|break|stop|size80x24|cursor [COLUMNS ROWS]
+# Usage: tmux_session.sh KORVANE SCENARIO [COLUMNS ROWS [EXTRA]]
+#   play sigterm keys paste break stop size80x24 cursor vt100 linux: the game's screens and keys
+#   signal COLUMNS ROWS NAME: signal NAME at the board ends the game, terminal given back
+#   jobs, stopkill, nojobs, small, smallquit, jobsmall: stops, job control, too small a terminal
 set -euo pipefail
 korvane=$1
 scenario=$2
@@ -12,7 +15,11 @@ harness_start
 # tmux sets TERM for the pane itself: a scenario's own is set inside it.
 term_line=""
 case "$scenario" in vt100 | linux) term_line="export TERM=$scenario" ;; esac
-write_run_script "$work/run.sh" "" "\"$korvane\" --display terminal ${5:-}" "$term_line"
+# A death by a signal that dumps core leaves no file behind.
+[ "$scenario" = signal ] && term_line="ulimit -c 0"
+extra=${5:-}
+[ "$scenario" = signal ] && extra=""
+write_run_script "$work/run.sh" "" "\"$korvane\" --display terminal $extra" "$term_line"
 
 # The plain pane text matches the extended regular expression.
 shows() { grep -Eq -- "$1" <<<"$(pane)"; }
@@ -36,7 +43,9 @@ check_restored() { check_given_back t "" "$work/before" "$work/after"; }
 columns=${3:-100}
 rows=${4:-40}
 [ "$scenario" = size80x24 ] && columns=80 rows=24
-if [ "$scenario" = stop ]; then
+# Too small for any screen from the start: the text screens need 80 x 24.
+case "$scenario" in small | smallquit | jobsmall) columns=79 rows=23 ;; esac
+if [ "$scenario" = stop ] || [ "$scenario" = jobs ] || [ "$scenario" = jobsmall ]; then
     # An interactive shell with job control, as a person has: the game is started from it.
     tm -f /dev/null new-session -d -s t -x "$columns" -y "$rows" -e COLORTERM=truecolor -e KORVANE_TERMINAL_GRAPHICS= \
         -e PS1='$ ' "bash --noprofile --norc -i"
@@ -276,11 +285,101 @@ vt100 | linux)
     wait_exit
     check_restored
     ;;
-sanitizer)
-    # The program is a stand-in that takes the terminal and then commits a fault.
+signal)
+    # Whatever the signal, the terminal is given back before it ends the game, and the game
+    # ends as the signal's default does (128 + N for the shell).
+    name=$5
+    to_board
+    kill -"$name" "$(game_pid)"
     wait_exit
-    [ "$(cat "$work/status")" != 0 ] || fail "the fault did not stop the program"
-    grep -Eq "runtime error|AddressSanitizer" "$work/stderr" || fail "no sanitizer report: $(cat "$work/stderr")"
+    [ "$(cat "$work/status")" = $((128 + $(kill -l "$name"))) ] || fail "exit status $(cat "$work/status") after SIG$name"
+    check_restored
+    ;;
+jobs)
+    # Stopped by Ctrl+Z, then ended by kill %1 as any stopped program is.
+    to_board
+    tm send-keys -t t C-z
+    wait_for "Stopped"
+    game_gone() { ! pgrep -P "$(tm display -p -t t '#{pane_pid}')" >/dev/null; }
+    tm send-keys -t t "kill %1" Enter
+    wait_until "the stopped game to end on kill %1" game_gone
+    tm send-keys -t t "stty -g >$work/after; echo >$work/status" Enter
+    wait_exit
+    wait_for "Terminated"
+    check_restored
+    ;;
+stopkill)
+    # No job control: stopped by SIGSTOP, a SIGTERM ends it as soon as it goes on again.
+    to_board
+    game=$(game_pid)
+    kill -STOP "$game"
+    stopped() { grep -q '^State:.*T' "/proc/$1/status"; }
+    wait_until "the game stopped by SIGSTOP" stopped "$game"
+    kill -TERM "$game"
+    kill -CONT "$game"
+    wait_exit
+    [ "$(cat "$work/status")" = 143 ] || fail "exit status $(cat "$work/status") after SIGSTOP, SIGTERM, SIGCONT"
+    check_restored
+    ;;
+nojobs)
+    # The game is the pane's command: no shell would take the terminal on a stop, so Ctrl+Z
+    # does nothing, and a Ctrl+C or Ctrl+\ right after it is a key as ever, never a signal.
+    to_board
+    # The keys at once and a few milliseconds apart: the Ctrl+C comes while a stop would be
+    # under way.
+    for _ in $(seq 20); do
+        tm send-keys -t t C-z C-c
+        tm send-keys -t t C-z 'C-\'
+        tm send-keys -t t C-z
+        tm send-keys -t t C-c
+    done
+    before=$(pane_colours)
+    tm send-keys -t t Right
+    wait_until "the Right after Ctrl+Z and Ctrl+C to act" eval 'ended || differs "$before"'
+    ended && fail "the game ended, status $(cat "$work/status"), after Ctrl+Z and Ctrl+C"
+    on_board "after Ctrl+Z"
+    [ "$(tm display -p -t t '#{alternate_on}#{mouse_any_flag}#{mouse_sgr_flag}')" = 111 ] ||
+        fail "Ctrl+Z handed the terminal back"
+    tm send-keys -t t q
+    wait_exit
+    [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Q"
+    check_restored
+    ;;
+small | smallquit)
+    # Too small from the start: the keys wait, but the terminal's own Ctrl+C and Ctrl+\ end
+    # the game, and the message says so (without Ctrl+Z: there is no shell to return to).
+    wait_for "Please make the terminal larger"
+    grep -Fq 'Ctrl+C or Ctrl+\ ends it.' <<<"$(pane)" || fail "the message does not say how to leave"
+    grep -Fq 'Ctrl+Z' <<<"$(pane)" && fail "the message offers Ctrl+Z with no shell to return to"
+    tm send-keys -t t q Escape C-d C-z
+    stays_for 500 "a key acted behind the message" eval '! ended && shows "Please make the terminal larger"'
+    if [ "$scenario" = small ]; then
+        tm send-keys -t t C-c
+        expected=130
+    else
+        tm send-keys -t t 'C-\'
+        expected=131
+    fi
+    wait_exit
+    [ "$(cat "$work/status")" = "$expected" ] || fail "exit status $(cat "$work/status"), not $expected"
+    check_restored
+    ;;
+jobsmall)
+    # Too small from the start, in a shell with job control: Ctrl+Z suspends, fg brings the
+    # message back, Ctrl+C ends the game.
+    wait_for "Please make the terminal larger"
+    grep -Fq 'Ctrl+C or Ctrl+\ ends it, Ctrl+Z suspends it.' <<<"$(pane)" || fail "the message does not say how to leave"
+    tm send-keys -t t C-z
+    wait_for "Stopped"
+    tm send-keys -t t "fg" Enter
+    # The shell's lines are on the main screen; the game's alternate screen holds the message.
+    wait_until "the message again after fg" eval 'shows "Please make the terminal larger" && ! shows Stopped'
+    tm send-keys -t t C-c
+    game_gone() { ! pgrep -P "$(tm display -p -t t '#{pane_pid}')" >/dev/null; }
+    wait_until "the game to end after Ctrl+C" game_gone
+    tm send-keys -t t "echo \$? >$work/status.tmp; stty -g >$work/after; mv $work/status.tmp $work/status" Enter
+    wait_exit
+    [ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status") after Ctrl+C"
     check_restored
     ;;
 *)

@@ -80,7 +80,8 @@ class WindowOnXvfb : public xvfb::SuiteOnXvfb {
             std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
             env.push_back(entry);
         }
-        std::vector<std::string> argv{KORVANE_BINARY, "--display", "window"};
+        std::vector<std::string> argv = launcher_;
+        argv.insert(argv.end(), {KORVANE_BINARY, "--display", "window"});
         argv.insert(argv.end(), options.begin(), options.end());
         program_ = xvfb::spawn(argv, env, folder_, folder_ + "/out.txt", folder_ + "/err.txt");
         ASSERT_GT(program_.pid, 0);
@@ -180,6 +181,8 @@ class WindowOnXvfb : public xvfb::SuiteOnXvfb {
         return title;
     }
 
+    // What the program is started through, in the same process (an exec), or nothing.
+    std::vector<std::string> launcher_;
     const testing::Scratch scratch_;
     const std::string folder_ = scratch_.path().string();
     xvfb::Process program_, manager_;
@@ -387,6 +390,46 @@ TEST_F(WindowOnXvfb, ScreenshotsSayInTheTitleWhereTheyWentOrWhyTheyFailed) {
     const std::string err = read("err.txt");
     EXPECT_EQ(err.rfind("korvane: cannot write /proc/korvane-", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// The pictures folder's name comes from outside: its control bytes reach neither the
+// terminal nor the title. And a closed pipe on stdout, where the saved name goes, is said on
+// stderr; it does not end the game.
+TEST_F(WindowOnXvfb, ScreenshotNamesAreEscapedAndAClosedStdoutEndsNothing) {
+    const std::string shots = folder_ + "/shots\x1b]0;owned\x07";
+    const std::string shown = folder_ + "/shots\\x1B]0;owned\\x07";
+    std::filesystem::create_directory(shots);
+    ASSERT_NO_FATAL_FAILURE(start({}, {"XDG_PICTURES_DIR=" + shots}));
+    xdo("key F12");
+    const std::string shot = nextScreenshot(0);
+    ASSERT_EQ(shot.rfind(shown + "/korvane-", 0), 0u) << shot << "; stderr: " << read("err.txt");
+    // xprop shows a backslash of the title doubled.
+    const std::string inTitle = folder_ + "/shots\\\\x1B]0;owned\\\\x07";
+    EXPECT_NE(titleWith("saved as").find("saved as " + inTitle + "/korvane-"), std::string::npos)
+        << titleWith("saved as");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shots), std::filesystem::directory_iterator()), 1);
+    closeAndExpectStatusZero();
+
+    // Standard output a pipe whose reader has gone, as in `korvane | true`.
+    launcher_ = {"/bin/bash", "-c", "exec \"$@\" > >(exit 0)", "bash"};
+    ASSERT_NO_FATAL_FAILURE(start({}, {"XDG_PICTURES_DIR=" + folder_}));
+    const std::string says = "korvane: cannot write the screenshot's name to standard output: Broken pipe\n";
+    const auto timesSaid = [&] {
+        const std::string err = read("err.txt");
+        std::size_t times = 0;
+        for (std::size_t at = err.find(says); at != std::string::npos; at = err.find(says, at + 1))
+            ++times;
+        return times;
+    };
+    for (std::size_t n = 1; n <= 2; ++n) {
+        xdo("key F12");
+        const bool said = xvfb::waitUntil([&] { return timesSaid() == n; });
+        ASSERT_TRUE(said) << "stderr: " << read("err.txt") << "; running: " << program_.running();
+    }
+    EXPECT_TRUE(program_.running()) << "the game ended on F12 with stdout a closed pipe";
+    EXPECT_NE(titleWith("saved as").find("saved as " + folder_ + "/korvane-"), std::string::npos);
+    ASSERT_TRUE(xvfb::closeWindow(display(), window_));
+    EXPECT_EQ(program_.waitExit(xvfb::Patience), std::optional<int>(0));
 }
 
 // In fullscreen on 1024 x 768 with exact pixels, 320 x 200 gets 3 x 3 display pixels a pixel
