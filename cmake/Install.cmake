@@ -5,12 +5,13 @@ include("${CMAKE_CURRENT_LIST_DIR}/AppId.cmake")
 add_subdirectory(data)
 
 install(TARGETS korvane RUNTIME DESTINATION "${KORVANE_INSTALL_BINDIR}")
-# The terminal host, opened only when it is chosen. Shared objects are not executable in a
-# Debian package (as dh_fixperms leaves them).
-install(TARGETS korvane_terminal_module LIBRARY DESTINATION "${KORVANE_INSTALL_MODULEDIR}"
+# The window and terminal hosts, each opened only when it is chosen. Shared objects are not
+# executable in a Debian package (as dh_fixperms leaves them).
+install(TARGETS korvane_window_module korvane_terminal_module LIBRARY DESTINATION "${KORVANE_INSTALL_MODULEDIR}"
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # A stripped install (cpack's) also drops the sections Debian's own strip drops.
 foreach(installed IN ITEMS "${KORVANE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:korvane>"
+                           "${KORVANE_INSTALL_MODULEDIR}/$<TARGET_FILE_NAME:korvane_window_module>"
                            "${KORVANE_INSTALL_MODULEDIR}/$<TARGET_FILE_NAME:korvane_terminal_module>")
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)

@@ -1,5 +1,5 @@
-# Where the install puts the program and the terminal host's module. The program finds the
-# module from its own place, so the two paths are fixed together here.
+# Where the install puts the program and the host modules. The program finds the modules
+# from its own place, so the two paths are fixed together here.
 include(GNUInstallDirs)
 
 # Debian puts games in games/ (/usr/games, /usr/local/games, both on its default PATH).
@@ -17,7 +17,7 @@ else()
   set(korvane_moduledir "${CMAKE_INSTALL_LIBDIR}/korvane")
 endif()
 set(KORVANE_INSTALL_MODULEDIR "${korvane_moduledir}" CACHE STRING
-    "Where the terminal host's module is installed, relative to the prefix")
+    "Where the window and terminal hosts' modules are installed, relative to the prefix")
 foreach(dir IN ITEMS KORVANE_INSTALL_BINDIR KORVANE_INSTALL_MODULEDIR)
   if(IS_ABSOLUTE "${${dir}}")
     message(FATAL_ERROR "${dir} is ${${dir}}: the program and its module must lie under one prefix")

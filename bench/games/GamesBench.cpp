@@ -46,7 +46,51 @@ namespace {
 using namespace korvane;
 using namespace korvane::testing;
 
+struct Measured {
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+Measured measuredSince(std::chrono::steady_clock::time_point start) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {seconds, usage.ru_maxrss};
+}
+
+// The floor: the same games planned and played by the test player alone, on the rules model,
+// with the keys of every placing worked out, and no program to type them into. What the
+// program costs above it is its own.
+Measured playModelOnly(int games, int& turns) {
+    const auto start = std::chrono::steady_clock::now();
+    std::uint32_t seed = FirstPlanSeed;
+    Reversi model(9, 12);
+    std::vector<PlannedTurn> plan;
+    std::vector<KeyValue> keys;
+    turns = 0;
+    for (int game = 0; game < games; ++game) {
+        model = Reversi(model.mover(), model.waiting());
+        planGame(seed, model.mover(), model.waiting(), plan);
+        int cursor = 4 + 4 * Reversi::Size;
+        for (const PlannedTurn& turn : plan) {
+            ++turns;
+            if (turn.pass) {
+                model.pass();
+                continue;
+            }
+            keys.clear();
+            keysForPlacing(cursor, turn.cell, keys);
+            model.place(turn.cell % Reversi::Size, turn.cell / Reversi::Size);
+            cursor = turn.cell;
+        }
+        if (model.discs() != 100) turns = -1;
+    }
+    return measuredSince(start);
+}
+
 int runGames(int games) {
+    // What the process holds before the first game: the C++ runtime, the benchmark's player.
+    const long startKiB = measuredSince(std::chrono::steady_clock::now()).peakKiB;
     PlannedGames player('2', 9, 12, games);
     int wrong = 0;
     std::size_t allocationsAfterFirst = 0;
@@ -61,14 +105,20 @@ int runGames(int games) {
     auto pc = std::make_unique<Pc>(host);
     const auto start = std::chrono::steady_clock::now();
     const int status = runToExit(*pc);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Measured run = measuredSince(start);
     const std::size_t later = allocations - allocationsAfterFirst;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf("%6d games  %8.3f s  %9.1f games/s  %6d turns  peak RSS %6ld KiB  allocations after game 1: %zu\n",
-                player.gamesFinished(), seconds, player.gamesFinished() / seconds, player.turnsPlayed(),
-                usage.ru_maxrss, later);
-    if (status != 0 || player.gamesFinished() != games || wrong != 0) {
+                player.gamesFinished(), run.seconds, player.gamesFinished() / run.seconds, player.turnsPlayed(),
+                run.peakKiB, later);
+    // The floor runs after the program's figures are taken, so that its memory is not theirs.
+    int floorTurns = 0;
+    const Measured floor = playModelOnly(games, floorTurns);
+    std::printf(
+        "        floor, the player alone: %8.3f s  %9.1f games/s  %6d turns  peak RSS before the games %6ld KiB\n",
+        floor.seconds, games / floor.seconds, floorTurns, startKiB);
+    std::printf("        the program's time %.2fx the floor's; memory %.2fx the process before the games\n",
+                run.seconds / floor.seconds, static_cast<double>(run.peakKiB) / static_cast<double>(startKiB));
+    if (status != 0 || player.gamesFinished() != games || wrong != 0 || floorTurns != player.turnsPlayed()) {
         std::fprintf(stderr, "korvane_bench_games: status %d, %d of %d games, %d wrong boards\n", status,
                      player.gamesFinished(), games, wrong);
         return 1;

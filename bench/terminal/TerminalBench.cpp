@@ -230,10 +230,11 @@ void print(const char* mode, const Figures& game, const Figures& floor, int roun
     std::vector<double> floorBytes(floor.bytes.begin(), floor.bytes.end());
     auto [lo, hi] = std::minmax_element(game.frameMs.begin(), game.frameMs.end());
     std::printf(
-        "%-8s round %d  CPU per changed frame %6.3f ms (min %.3f, max %.3f)  floor %6.3f ms  "
+        "%-8s round %d  CPU per changed frame %6.3f ms (min %.3f, max %.3f)  floor %6.3f ms  ratio %5.1f x  "
         "bytes per frame %7.0f (floor %7.0f)  waiting %.3f %% of a core (floor %.3f %%)\n",
-        mode, round, median(game.frameMs), *lo, *hi, median(floor.frameMs), median(bytes), median(floorBytes),
-        game.waitingPercent, floor.waitingPercent);
+        mode, round, median(game.frameMs), *lo, *hi, median(floor.frameMs),
+        median(game.frameMs) / median(floor.frameMs), median(bytes), median(floorBytes), game.waitingPercent,
+        floor.waitingPercent);
 }
 
 // Terminals larger than any screen, and ones that say their cells are huge: the game must

@@ -17,8 +17,8 @@
 #include <new>
 #include <optional>
 
+#include "HostModules.h"
 #include "Options.h"
-#include "TerminalModule.h"
 #include "board/GameIcon.h"
 #include "common/PngFile.h"
 #include "common/ShownBytes.h"
@@ -28,7 +28,6 @@
 #include "recording/PacedReplayHost.h"
 #include "recording/RecordingHost.h"
 #include "recording/ReplayHost.h"
-#include "window/WindowHost.h"
 
 #ifndef KORVANE_VERSION
 #define KORVANE_VERSION "0"
@@ -165,7 +164,7 @@ int run(const Options& options) {
         host = makeHeadlessHost(options);
         if (!host) return 2;
     } else if (display == Display::Window) {
-        host = makeWindowHost({options.fullscreen, options.exactPixels ? picture::Fit::Exact : picture::Fit::Sharp,
+        host = loadWindowHost({options.fullscreen, options.exactPixels ? picture::Fit::Exact : picture::Fit::Sharp,
                                [](int size) { return art::drawIcon(size).indices; }});
     } else {
         host = loadTerminalHost();

@@ -26,6 +26,7 @@ expected_files() {
   local bindir=$1
   echo "$bindir/korvane"
   echo "$(moduledir_of_build)/korvane-terminal.so"
+  echo "$(moduledir_of_build)/korvane-window.so"
   echo "share/applications/$id.desktop"
   echo "share/metainfo/$id.metainfo.xml"
   echo "share/man/man6/korvane.6.gz"
@@ -78,6 +79,21 @@ check_terminal_run() {
   fi
   # The hangup ends the program and the shell's sleep with the server.
   stop_server
+}
+
+# The installed program opens the window host's module from its installed place (without a
+# display the window then says so), and a headless run maps neither SDL nor Xlib.
+check_window_module() {
+  local bin=$1 status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --display window 2>"$scratch/window.err" || status=$?
+  [ "$status" = 1 ] && grep -q "^korvane: cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set" "$scratch/window.err" ||
+    fail "the installed program does not open its window module: status $status, $(cat "$scratch/window.err")"
+  rm -f "$scratch"/ld.*
+  env -u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=libs LD_DEBUG_OUTPUT="$scratch/ld" "$bin" --version >/dev/null 2>&1 ||
+    fail "the installed program's --version failed"
+  if cat "$scratch"/ld.* | grep -E 'calling init: .*(libSDL2|libX11|korvane-window)' >"$scratch/mapped"; then
+    fail "the installed program's --version maps the window's libraries: $(cat "$scratch/mapped")"
+  fi
 }
 
 check_icons() {
@@ -199,6 +215,8 @@ check_tree() {
   check_man_page "$prefix/share/man/man6/korvane.6.gz" "$bin"
   step "the installed program in a terminal"
   check_terminal_run "$bin"
+  step "the installed program's window module"
+  check_window_module "$bin"
 }
 
 check_package() {
@@ -267,9 +285,9 @@ check_package() {
   }
   # Every shared library the program and its module need comes from a package in Depends.
   # (dpkg knows a library by the path its package ships, which a merged /usr may hide.)
-  local module="$root/usr/$(moduledir_of_build)/korvane-terminal.so"
+  local modules="$root/usr/$(moduledir_of_build)"
   local soname path owner candidate object
-  for object in "$bin" "$module"; do
+  for object in "$bin" "$modules/korvane-terminal.so" "$modules/korvane-window.so"; do
     [ -f "$object" ] || continue
     for soname in $(readelf -d "$object" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
       # awk reads to the end: leaving early would kill ldd, and pipefail end the script.
@@ -310,6 +328,8 @@ KEYS
 
   step "the packaged program in a terminal"
   check_terminal_run "$bin"
+  step "the packaged program's window module"
+  check_window_module "$bin"
 }
 
 case "$mode" in

@@ -6,8 +6,10 @@
 // Each run is the program's own runGame on the scripted host, as every real run is, with the
 // random typist at the host's hooks. The soak owns the run's one GameState, which runGame
 // fills, so that the checks can read its disc count and colours beside the screen.
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
 
     const ScreenChecks checks;
     Totals totals;
+    const auto start = std::chrono::steady_clock::now();
     if (replay) {
         playRun(seed, keysPerRun, checks, totals);
     } else {
@@ -157,10 +160,16 @@ int main(int argc, char** argv) {
     std::printf("runs ended: %llu by Q, Esc or N, %llu by *Break*, %llu with their keys spent\n",
                 static_cast<unsigned long long>(totals.quits), static_cast<unsigned long long>(totals.breaks),
                 static_cast<unsigned long long>(totals.budgets));
-    std::printf("soak: %llu runs, %llu keys, %llu games finished, %llu checks, %llu failures\n",
+    // The time is the whole soak's, on one core; it moves with the machine's load.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("soak: %llu runs, %llu keys, %llu games finished, %llu checks, %llu failures, %.1f s (%.1f s of CPU)\n",
                 static_cast<unsigned long long>(totals.runs), static_cast<unsigned long long>(totals.counters.keys),
                 static_cast<unsigned long long>(totals.counters.games),
                 static_cast<unsigned long long>(totals.counters.checks),
-                static_cast<unsigned long long>(totals.failures));
+                static_cast<unsigned long long>(totals.failures), seconds, cpu);
     return totals.failures ? 1 : 0;
 }

@@ -1,5 +1,5 @@
 // The terminal host's entry point when it is built as a module, which the program opens
-// (src/hosts/TerminalModule.cpp). The host is handed over whole; the caller owns it.
+// (src/hosts/HostModules.cpp). The host is handed over whole; the caller owns it.
 #include "TerminalHost.h"
 #include "TerminalModuleEntry.h"
 

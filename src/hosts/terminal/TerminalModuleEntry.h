@@ -1,4 +1,4 @@
-// The one symbol the terminal module exports (Module.map), for the module and for the
+// The one symbol the terminal module exports (its version script), for the module and for the
 // program that opens it. It returns a host from makeTerminalHost(), or throws HostError as
 // that does.
 #pragma once
