@@ -105,7 +105,7 @@ class ChangedRects {
     }
 
     // Row `y`'s changes, `now` against `before`, `width` pixels: its runs, each joined to the
-    // rectangle that ends on the row above and overlaps or touches it.
+    // rectangle that ends on the row above and overlaps it.
     void addRow(const std::uint8_t* now, const std::uint8_t* before, int width, int y) {
         int first = 0, last = 0;
         if (!rowDifference(now, before, static_cast<std::size_t>(width), first, last)) return;
@@ -183,7 +183,7 @@ class ChangedRects {
         int joined = -1;
         for (int i = 0; i < count_; ++i) {
             FrameRect& r = at(i);
-            if (r.y1 != y || r.x0 > x1 || x0 > r.x1) continue;
+            if (r.y1 != y || r.x0 >= x1 || x0 >= r.x1) continue;
             if (joined < 0) {
                 r = unite(r, run);
                 joined = i;
