@@ -608,25 +608,28 @@ void WindowHost::present(SDL_Surface* surface, SDL_Surface* target, bool whole, 
         SDL_UpdateWindowSurface(window_);
         return;
     }
+    if (count == 0) return;
     // A cursor's cell, a typed character: a few kilobytes sent are cheaper than a round trip.
-    // The larger parts go through the shared memory, all in one call, which waits once.
-    SDL_Rect large[ChangedRects::Capacity];
-    int largeCount = 0;
-    const bool putSmall = target == surface && smallPresenter_.attached();
-    for (int i = 0; i < count; ++i) {
-        const SDL_Rect& r = changed[i];
-        if (putSmall && r.w * r.h <= SmallPresent) {
+    // Once a larger part goes through the shared memory, and waits for its answer, the small
+    // ones go with it in the same call: the server reads them in place, not from the socket.
+    bool small = target == surface && smallPresenter_.attached();
+    for (int i = 0; i < count && small; ++i)
+        small = changed[i].w * changed[i].h <= SmallPresent;
+    if (small) {
+        for (int i = 0; i < count; ++i) {
+            const SDL_Rect& r = changed[i];
             smallPresenter_.put(surface->pixels, surface->w, surface->h, surface->pitch, r.x, r.y, r.w, r.h);
-            unsent_ = true;
-            continue;
         }
-        if (target != surface) {
-            SDL_Rect to = r;
-            SDL_BlitSurface(target, &r, surface, &to);
-        }
-        large[largeCount++] = r;
+        unsent_ = true;
+        return;
     }
-    if (largeCount > 0) SDL_UpdateWindowSurfaceRects(window_, large, largeCount);
+    if (target != surface) {
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect to = changed[i];
+            SDL_BlitSurface(target, &changed[i], surface, &to);
+        }
+    }
+    SDL_UpdateWindowSurfaceRects(window_, changed, count);
 }
 
 void WindowHost::send() {
