@@ -48,6 +48,8 @@ constexpr auto PollPeriod = milliseconds(1);
 constexpr auto BlinkPeriod = milliseconds(229);
 // Parts of the window up to this many pixels are sent in the request (X11SmallPresenter).
 constexpr int SmallPresent = 64 * 64;
+// ... and as many of them together as four such.
+constexpr long SmallPresentTotal = 4 * SmallPresent;
 // How long the title says where a screenshot went.
 constexpr auto NoticePeriod = milliseconds(4000);
 constexpr const char* Title = "Korvane";
@@ -613,8 +615,11 @@ void WindowHost::present(SDL_Surface* surface, SDL_Surface* target, bool whole, 
     // Once a larger part goes through the shared memory, and waits for its answer, the small
     // ones go with it in the same call: the server reads them in place, not from the socket.
     bool small = target == surface && smallPresenter_.attached();
-    for (int i = 0; i < count && small; ++i)
-        small = changed[i].w * changed[i].h <= SmallPresent;
+    long total = 0;
+    for (int i = 0; i < count && small; ++i) {
+        total += static_cast<long>(changed[i].w) * changed[i].h;
+        small = changed[i].w * changed[i].h <= SmallPresent && total <= SmallPresentTotal;
+    }
     if (small) {
         for (int i = 0; i < count; ++i) {
             const SDL_Rect& r = changed[i];
