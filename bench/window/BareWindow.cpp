@@ -13,8 +13,9 @@
 //                                             do nothing else (no events: end it with a signal)
 //   korvane_bench_window_bare --first-frame   print the time the first frame was shown, end
 //   korvane_bench_window_bare --frames KIND N SERVER_PID
-//                                             change the picture N times (box, text, all) and
-//                                             print the CPU per frame, its own and the server's
+//                                             change the picture N times (box, text, all, place,
+//                                             move) and print the CPU per frame, its own and
+//                                             the server's
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -44,6 +45,7 @@ struct Area {
     int x0, y0, x1, y1;
 };
 constexpr Area Whole{0, 0, Width, Height};
+constexpr int MaxAreas = 16;
 
 double seconds(clockid_t clock) {
     timespec t{};
@@ -85,9 +87,10 @@ bool attachX11(SDL_Window* window) {
     return x11Put.gc && x11Put.image;
 }
 
-// Nearest neighbours from the 320 x 200 indices to the part of the surface that shows `area`,
-// then that part presented (the whole window when the area is the whole picture).
-void draw(SDL_Window* window, const Area& area) {
+// Nearest neighbours from the 320 x 200 indices to the parts of the surface that show `areas`,
+// then those parts presented, all in one call (the whole window when an area is the whole
+// picture).
+void draw(SDL_Window* window, const Area* areas, int count) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || surface->format->BytesPerPixel != 4 || surface->w > MaxSize) return;
     if (preparedWidth != surface->w) {
@@ -98,34 +101,61 @@ void draw(SDL_Window* window, const Area& area) {
             columnSource[x] = x * Width / surface->w;
         preparedWidth = surface->w;
     }
-    // The output pixels whose source is inside the area.
     const int w = surface->w, h = surface->h;
-    const int left = (area.x0 * w + Width - 1) / Width, right = (area.x1 * w + Width - 1) / Width;
-    const int top = (area.y0 * h + Height - 1) / Height, bottom = (area.y1 * h + Height - 1) / Height;
+    SDL_Rect rects[MaxAreas];
+    bool whole = false;
     SDL_LockSurface(surface);
-    for (int y = top; y < bottom; ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
-                                                     static_cast<std::ptrdiff_t>(y) * surface->pitch);
-        const std::uint8_t* in = picture + (y * Height / h) * Width;
-        for (int x = left; x < right; ++x)
-            out[x] = colours[in[columnSource[x]]];
+    for (int a = 0; a < count; ++a) {
+        const Area& area = areas[a];
+        whole = whole || (area.x0 == 0 && area.y0 == 0 && area.x1 == Width && area.y1 == Height);
+        // The output pixels whose source is inside the area.
+        const int left = (area.x0 * w + Width - 1) / Width, right = (area.x1 * w + Width - 1) / Width;
+        const int top = (area.y0 * h + Height - 1) / Height, bottom = (area.y1 * h + Height - 1) / Height;
+        for (int y = top; y < bottom; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                                         static_cast<std::ptrdiff_t>(y) * surface->pitch);
+            const std::uint8_t* in = picture + (y * Height / h) * Width;
+            for (int x = left; x < right; ++x)
+                out[x] = colours[in[columnSource[x]]];
+        }
+        rects[a] = {left, top, right - left, bottom - top};
     }
     SDL_UnlockSurface(surface);
-    if (area.x0 == 0 && area.y0 == 0 && area.x1 == Width && area.y1 == Height) {
+    if (whole) {
         SDL_UpdateWindowSurface(window);
-    } else if (x11Put.image && x11Put.image->data == surface->pixels) {
+    } else if (count == 1 && x11Put.image && x11Put.image->data == surface->pixels) {
         // Sent by the flush before the next sleep.
-        XPutImage(x11Put.display, x11Put.window, x11Put.gc, x11Put.image, left, top, left, top,
-                  static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top));
+        const SDL_Rect& r = rects[0];
+        XPutImage(x11Put.display, x11Put.window, x11Put.gc, x11Put.image, r.x, r.y, r.x, r.y,
+                  static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
     } else {
-        const SDL_Rect rect{left, top, right - left, bottom - top};
-        SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+        SDL_UpdateWindowSurfaceRects(window, rects, count);
     }
 }
 
-// The same changes the game's figures are taken for, each in the same part of the window as
-// the game's: the part that changed.
-Area change(const char* kind, int i) {
+void draw(SDL_Window* window, const Area& area) { draw(window, &area, 1); }
+
+// The game's board: cells of 20 x 16 from (15, 15), a disc's box 15 x 13 in its cell.
+constexpr Area disc(int column, int row) { return {18 + 20 * column, 17 + 16 * row, 33 + 20 * column, 30 + 16 * row}; }
+constexpr Area unite(const Area& a, const Area& b) {
+    return {a.x0 < b.x0 ? a.x0 : b.x0, a.y0 < b.y0 ? a.y0 : b.y0, a.x1 > b.x1 ? a.x1 : b.x1, a.y1 > b.y1 ? a.y1 : b.y1};
+}
+// A placement on column 4, row 4 as the game's figure makes it (the disc, the two it turns to
+// its right, two below it, one on each of two diagonals, and the turn indicator), in the
+// rectangles the game presents it as: discs side by side in a row are one.
+constexpr Area Placement[] = {
+    unite(disc(4, 4), disc(6, 4)), unite(disc(4, 5), disc(5, 5)), disc(4, 6), disc(3, 3), {268, 24, 283, 37}};
+constexpr int PlacementAreas = sizeof Placement / sizeof Placement[0];
+static_assert(PlacementAreas <= MaxAreas);
+
+void fill(const Area& a, std::uint8_t colour) {
+    for (int y = a.y0; y < a.y1; ++y)
+        std::memset(picture + y * Width + a.x0, colour, static_cast<std::size_t>(a.x1 - a.x0));
+}
+
+// The same changes the game's figures are taken for, each in the same parts of the window as
+// the game's: the parts that changed. Returns how many.
+int change(const char* kind, int i, Area* areas) {
     const auto colour = static_cast<std::uint8_t>(1 + i % 15);
     if (std::strcmp(kind, "box") == 0) {
         const int right = 100 + i % 50;
@@ -133,16 +163,32 @@ Area change(const char* kind, int i) {
             picture[10 * Width + x] = picture[100 * Width + x] = colour;
         for (int y = 10; y <= 100; ++y)
             picture[y * Width + 10] = picture[y * Width + right] = colour;
-        return {10, 10, right + 1, 101};
+        areas[0] = {10, 10, right + 1, 101};
+        return 1;
     }
     if (std::strcmp(kind, "text") == 0) {
         // The game's line: 22 characters of 8 x 16 pixels at row 2 of 640 x 400 text.
         for (int y = 8; y < 16; ++y)
             std::memset(picture + y * Width, colour, 88);
-        return {0, 8, 88, 16};
+        areas[0] = {0, 8, 88, 16};
+        return 1;
+    }
+    if (std::strcmp(kind, "place") == 0) {
+        for (int a = 0; a < PlacementAreas; ++a) {
+            fill(Placement[a], colour);
+            areas[a] = Placement[a];
+        }
+        return PlacementAreas;
+    }
+    if (std::strcmp(kind, "move") == 0) {
+        // The cursor box from column 4 to column 5 of row 4 and back: both boxes' cells.
+        areas[0] = {95, 79, 136, 96};
+        fill(areas[0], colour);
+        return 1;
     }
     std::memset(picture, 1 + i % 2, sizeof picture);
-    return Whole;
+    areas[0] = Whole;
+    return 1;
 }
 
 // Shows or hides the cursor in the picture; the part to draw again.
@@ -191,12 +237,13 @@ int main(int argc, char** argv) {
         }
         double cpu = 0;
         const double server0 = processCpu(server);
+        Area changed[MaxAreas];
         for (int i = 0; i < n; ++i) {
-            const Area changed = change(argv[2], i);
+            const int count = change(argv[2], i, changed);
             const double before = seconds(CLOCK_PROCESS_CPUTIME_ID);
             while (SDL_PollEvent(&event)) {
             }
-            draw(window, changed);
+            draw(window, changed, count);
             cpu += seconds(CLOCK_PROCESS_CPUTIME_ID) - before;
         }
         std::printf("%.6f %.6f\n", cpu / n * 1000.0, (processCpu(server) - server0) / n * 1000.0);
@@ -242,7 +289,8 @@ int main(int argc, char** argv) {
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
                 open = false;
             } else if (event.type == SDL_KEYDOWN) {
-                draw(window, change("box", changes++));
+                Area changed[MaxAreas];
+                draw(window, changed, change("box", changes++, changed));
             } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
                 draw(window, Whole);
             }

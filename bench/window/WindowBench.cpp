@@ -14,12 +14,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "XvfbSession.h"
+#include "board/BoardGeometry.h"
+#include "board/Discs.h"
 #include "board/GameIcon.h"
+#include "board/GameState.h"
+#include "board/PlaceDisc.h"
 #include "game/Game.h"
 #include "platform/KeyQueue.h"
 #include "platform/Pc.h"
@@ -95,16 +100,58 @@ int firstFrameChild() {
     return 0;
 }
 
+// A board where a disc placed on column 4, row 4 turns six discs along four lines: two to its
+// right, two below it, one on each of two diagonals, as a game's placement does.
+struct PlacementBoard {
+    static constexpr int Mover = board::Red, Waiting = board::Blue;
+    static constexpr int Turned[6][2] = {{5, 4}, {6, 4}, {4, 5}, {4, 6}, {5, 5}, {3, 3}};
+    static constexpr int Closing[4][2] = {{7, 4}, {4, 7}, {6, 6}, {2, 2}};
+    GameState state;
+
+    void draw(Pc& pc) {
+        state.videoKind = '1';
+        state.playerCount = 2;
+        state.turn = {Mover, Waiting};
+        pc.screen.setMode(ScreenMode::Ega16);
+        drawBoard(pc, state);
+        for (const auto& [c, r] : Turned)
+            drawDisc(pc, board::discX(c), board::discY(r), Waiting);
+        for (const auto& [c, r] : Closing)
+            drawDisc(pc, board::discX(c), board::discY(r), Mover);
+        drawDisc(pc, board::IndicatorX, board::IndicatorY, Mover);
+        state.cursorBox = cursorBoxOn(4, 4);
+        pc.screen.drawBox(state.cursorBox.left, state.cursorBox.top, state.cursorBox.right, state.cursorBox.bottom,
+                          board::Background);
+    }
+    // Back to the board before the placement: the turned discs, the empty cell, the turn.
+    void undo(Pc& pc) {
+        for (const auto& [c, r] : Turned)
+            drawDisc(pc, board::discX(c), board::discY(r), Waiting);
+        drawDisc(pc, board::discX(4), board::discY(4), board::Empty);
+        passTurn(pc, state);
+        state.discCount = 4;
+    }
+};
+
 // The host's CPU per changed frame, not counting the drawing of the change on the screen: in
 // text mode the screen draws its characters into pixels when the host first asks for them,
-// which is timed apart and printed third.
+// which is timed apart and printed third. A placement's board is put back between two
+// placements and shown, untimed for the host; the X server cannot be timed apart from it (it
+// works while the host goes on), but putting back changes the same parts, so its figure is per
+// change shown, both counted.
 int framesChild(const std::string& kind, int frames, pid_t server) {
     auto host = openWindow();
+    auto pc = std::make_unique<Pc>(*host);
     KeyQueue keys;
-    Screen screen;
+    Screen& screen = pc->screen;
     const bool text = kind == "text";
-    screen.setMode(text ? ScreenMode::Text80 : ScreenMode::Vga256);
-    if (text) screen.printText("The text mode at 640 x 400", true);
+    PlacementBoard board;
+    if (kind == "place" || kind == "move") {
+        board.draw(*pc);
+    } else {
+        screen.setMode(text ? ScreenMode::Text80 : ScreenMode::Vga256);
+        if (text) screen.printText("The text mode at 640 x 400", true);
+    }
     // Let the window be mapped and exposed before anything is counted.
     for (int i = 0; i < 20; ++i) {
         host->wait(keys, screen, host->now());
@@ -113,23 +160,38 @@ int framesChild(const std::string& kind, int frames, pid_t server) {
     double cpu = 0, drawing = 0;
     const double server0 = processCpu(server);
     for (int i = 0; i < frames; ++i) {
+        if (kind == "place" && i > 0) {
+            board.undo(*pc);
+            host->wait(keys, screen, host->now());
+        }
+        const double drawn = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         if (text) {
             screen.setTextPosition(2, 1);
             screen.setTextColour(1 + i % 15);
             screen.printText("A changed line of text", true);
         } else if (kind == "box") {
             screen.drawBox(10, 10, 100 + i % 50, 100, 1 + i % 15);
+        } else if (kind == "place") {
+            placeDisc(*pc, board.state);
+        } else if (kind == "move") {
+            // The play loop's move: the box drawn over in the grid's colour, then beside it.
+            CursorBox& box = board.state.cursorBox;
+            const int dx = i % 2 == 0 ? board::CellWidth : -board::CellWidth;
+            screen.drawBox(box.left, box.top, box.right, box.bottom, board::GridColour);
+            box.left = static_cast<std::int16_t>(box.left + dx);
+            box.right = static_cast<std::int16_t>(box.right + dx);
+            screen.drawBox(box.left, box.top, box.right, box.bottom, board::Background);
         } else {
             screen.floodFill(160, 100, 1 + i % 2);  // every pixel changes
         }
-        const double drawn = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         (void)screen.frame();
         const double before = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         host->wait(keys, screen, host->now());  // presents the change, then returns
         cpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - before;
         drawing += before - drawn;
     }
-    std::printf("%.6f %.6f %.6f\n", cpu / frames * 1000.0, (processCpu(server) - server0) / frames * 1000.0,
+    const int shown = kind == "place" ? 2 * frames - 1 : frames;
+    std::printf("%.6f %.6f %.6f\n", cpu / frames * 1000.0, (processCpu(server) - server0) / shown * 1000.0,
                 drawing / frames * 1000.0);
     return 0;
 }
@@ -192,8 +254,8 @@ double timeToFirstFrame(const Setup& s, const std::string& command) {
 // The figures of a child that prints "host-ms server-ms [screen-ms]".
 bool frameCost(const Setup& s, const std::string& command, const std::string& kind, double& cpu, double& server,
                double& screen) {
-    const std::string out = xvfb::run(s.pin + " " + command + " --frames " + kind + " " + std::to_string(s.frames) +
-                                      " " + std::to_string(s.server) + " 2>/dev/null");
+    const std::string out = xvfb::run("DISPLAY=" + s.display + " " + s.pin + " " + command + " --frames " + kind + " " +
+                                      std::to_string(s.frames) + " " + std::to_string(s.server) + " 2>/dev/null");
     screen = -1;
     return std::sscanf(out.c_str(), "%lf %lf %lf", &cpu, &server, &screen) >= 2;
 }
@@ -400,12 +462,54 @@ void round(const Setup& s, Figures& f, bool swap) {
     wake.end();
 }
 
+// The window sizes a placement and a cursor move are measured at, each on an X server of its
+// own just large enough for the window to open at that size by default.
+struct WindowSize {
+    int width, height, screenWidth, screenHeight;
+};
+constexpr WindowSize Sizes[] = {
+    {640, 480, 800, 600}, {1280, 960, 1440, 1080}, {2560, 1920, 2600, 1950}, {3840, 2880, 3900, 2900}};
+
+std::string sizeName(const WindowSize& size) {
+    return std::to_string(size.width) + " x " + std::to_string(size.height);
+}
+
+// A placement and a cursor move at every size, the game and the floor in the order `swap` says.
+void sizeRound(const std::vector<Setup>& setups, Figures& f, bool swap) {
+    const std::string game = "'" + setups[0].self + "'", bare = "'" KORVANE_BARE_BINARY "'";
+    for (std::size_t i = 0; i < setups.size(); ++i) {
+        for (const char* kind : {"place", "move"}) {
+            for (int k = 0; k < 2; ++k) {
+                const bool isGame = (k == 0) != swap;
+                double cpu = 0, server = 0, screen = -1;
+                if (!frameCost(setups[i], isGame ? game : bare, kind, cpu, server, screen)) continue;
+                const std::string name = sizeName(Sizes[i]) + " " + kind;
+                f.add(name, isGame, cpu);
+                f.add(name + " server", isGame, server);
+            }
+        }
+    }
+}
+
 void line(const char* what, const Samples& v, const char* unit, const char* format, const char* target) {
     const double g = median(v.game), b = median(v.floor);
     char ratio[32] = "-";
     if (b > 0) std::snprintf(ratio, sizeof ratio, "%.2f x", g / b);
     std::printf("  %-36s %s %s   floor %s %s   ratio %s%s%s\n", what, spread(v.game, format).c_str(), unit,
                 spread(v.floor, format).c_str(), unit, ratio, *target ? "   target " : "", target);
+}
+
+void reportSizes(Figures& f) {
+    std::printf(
+        "CPU per placement (a disc turning six along four lines) and per cursor move, by window size\n"
+        "(the host's, then the X server's); the floor presents the same changed rectangles:\n");
+    for (const WindowSize& size : Sizes) {
+        for (const auto& [kind, what] : {std::pair{"place", "a placement"}, std::pair{"move", "a cursor move"}}) {
+            const std::string name = sizeName(size) + " " + kind;
+            line((sizeName(size) + ", " + what).c_str(), f[name], "ms", "%.3f", "<= 1.20 x");
+            line("  X server", f[name + " server"], "ms", "%.3f", "<= 1.20 x");
+        }
+    }
 }
 
 void report(Figures& f, int rounds) {
@@ -445,6 +549,7 @@ void report(Figures& f, int rounds) {
         std::printf("  %-36s %s %%   X server %s %%\n", what, spread(f[name].floor, "%.4f").c_str(),
                     spread(f[std::string("server ") + name].floor, "%.4f").c_str());
     }
+    reportSizes(f);
 }
 
 // The last two processors this process may use: one for the programs measured, one for the
@@ -478,15 +583,19 @@ int main(int argc, char** argv) {
     Setup s;
     s.self = argv[0];
     int rounds = 15;
+    bool onlySizes = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0) {
+        if (std::strcmp(argv[i], "--sizes") == 0) {
+            onlySizes = true;
+        } else if (std::strcmp(argv[i], "--quick") == 0) {
             rounds = 2;
             s.frames = 50;
             s.waitSeconds = 0.5;
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "korvane_bench_window: usage: korvane_bench_window [--quick] [--rounds N]\n");
+            std::fprintf(stderr,
+                         "korvane_bench_window: usage: korvane_bench_window [--quick] [--rounds N] [--sizes]\n");
             return 2;
         }
     }
@@ -499,30 +608,65 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvane_bench_window: needs two processors to pin to\n");
         return 1;
     }
-    // 1440 x 1080, so that the default window is 1280 x 960, four times 320 x 240.
-    xvfb::Server server(1440, 1080);
-    if (!server.running()) {
-        std::fprintf(stderr, "korvane_bench_window: Xvfb did not start: %s\n", server.error().c_str());
-        return 1;
-    }
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(serverCore, &set);
-    sched_setaffinity(server.pid(), sizeof set, &set);
-    setenv("DISPLAY", server.display().c_str(), 1);
-    s.display = server.display();
-    s.server = server.pid();
-    s.pin = "taskset -c " + std::to_string(programCore);
-    std::printf("on a private Xvfb %s, 1440 x 1080, no GPU; windows 1280 x 960; programs on cpu %d, Xvfb on cpu %d\n",
-                s.display.c_str(), programCore, serverCore);
+    const std::string pin = "taskset -c " + std::to_string(programCore);
+    // 1440 x 1080, so that the default window is 1280 x 960, four times 320 x 240.
+    std::unique_ptr<xvfb::Server> server;
+    if (!onlySizes) {
+        server = std::make_unique<xvfb::Server>(1440, 1080);
+        if (!server->running()) {
+            std::fprintf(stderr, "korvane_bench_window: Xvfb did not start: %s\n", server->error().c_str());
+            return 1;
+        }
+        sched_setaffinity(server->pid(), sizeof set, &set);
+        setenv("DISPLAY", server->display().c_str(), 1);
+        s.display = server->display();
+        s.server = server->pid();
+        s.pin = pin;
+        std::printf(
+            "on a private Xvfb %s, 1440 x 1080, no GPU; windows 1280 x 960; programs on cpu %d, Xvfb on cpu %d\n",
+            s.display.c_str(), programCore, serverCore);
+    }
+    // A server per size for the placements and cursor moves, all on the server's processor.
+    std::vector<std::unique_ptr<xvfb::Server>> sizeServers;
+    std::vector<Setup> sizeSetups;
+    for (const WindowSize& size : Sizes) {
+        sizeServers.push_back(std::make_unique<xvfb::Server>(size.screenWidth, size.screenHeight));
+        const xvfb::Server& x = *sizeServers.back();
+        if (!x.running()) {
+            std::fprintf(stderr, "korvane_bench_window: Xvfb of %d x %d did not start: %s\n", size.screenWidth,
+                         size.screenHeight, x.error().c_str());
+            return 1;
+        }
+        sched_setaffinity(x.pid(), sizeof set, &set);
+        Setup at = s;
+        at.display = x.display();
+        at.server = x.pid();
+        at.pin = pin;
+        sizeSetups.push_back(at);
+    }
+    std::printf(
+        "windows of 640 x 480 to 3840 x 2880 on private Xvfb servers of 800 x 600, 1440 x 1080, 2600 x 1950 "
+        "and 3900 x 2900; programs on cpu %d, Xvfb on cpu %d\n",
+        programCore, serverCore);
     std::printf("%d rounds after one to warm up; %d frames per frame figure, %.1f s per waiting figure\n", rounds,
                 s.frames, s.waitSeconds);
     std::fflush(stdout);
     Figures f;
-    round(s, f, false);  // warm up: files in the page cache, the server's first clients
-    f.clear();
-    for (int r = 0; r < rounds; ++r)
-        round(s, f, r % 2 == 1);
-    report(f, rounds);
+    // The first round warms up: files in the page cache, the servers' first clients.
+    for (int r = -1; r < rounds; ++r) {
+        if (r == 0) f.clear();
+        const bool swap = r >= 0 && r % 2 == 1;
+        if (!onlySizes) round(s, f, swap);
+        sizeRound(sizeSetups, f, swap);
+    }
+    if (onlySizes) {
+        std::printf("medians of %d rounds (min-max), the game beside the bare SDL program:\n", rounds);
+        reportSizes(f);
+    } else {
+        report(f, rounds);
+    }
     return 0;
 }

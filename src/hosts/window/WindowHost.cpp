@@ -54,33 +54,17 @@ constexpr auto PollPeriod = milliseconds(1);
 constexpr auto BlinkPeriod = milliseconds(229);
 // Parts of the window up to this many pixels are sent in the request (X11SmallPresenter).
 constexpr int SmallPresent = 64 * 64;
+// ... and as many of them together as four such.
+constexpr long SmallPresentTotal = 4 * SmallPresent;
 // How long the title says where a screenshot went.
 constexpr auto NoticePeriod = milliseconds(4000);
 constexpr const char* Title = "Korvane";
 // The window's icon at the sizes docks and task bars ask for.
 constexpr int IconSizes[] = {16, 32, 48, 64};
 
-// A part of the source frame, [x0, x1) x [y0, y1); empty when x1 <= x0 or y1 <= y0.
-struct SourceArea {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-    friend bool operator==(const SourceArea&, const SourceArea&) = default;
-    void add(int ax0, int ay0, int ax1, int ay1) {
-        if (ax1 <= ax0 || ay1 <= ay0) return;
-        if (empty()) {
-            *this = {ax0, ay0, ax1, ay1};
-            return;
-        }
-        x0 = std::min(x0, ax0);
-        y0 = std::min(y0, ay0);
-        x1 = std::max(x1, ax1);
-        y1 = std::max(y1, ay1);
-    }
-};
-
-// The scaled picture's rows [top, bottom] and columns [left, right] that show a source area.
+// The scaled picture's rows [top, bottom] and columns [left, right] that show a part of the frame.
 struct OutputArea {
-    SourceArea source;
+    FrameRect source;
     int frameWidth = 0, frameHeight = 0, scaledWidth = 0, scaledHeight = 0;
     int top = 0, bottom = -1, left = 0, right = -1;
 };
@@ -139,13 +123,13 @@ class WindowHost final : public Host {
     SDL_Surface* drawingTarget(SDL_Surface* surface, bool& whole);
     void placePicture(const IndexedFrame& frame, const SDL_Surface* target, bool& whole);
     // The cursor's cells where it is and where it was, and with them what changed since shown.
-    SourceArea cursorArea(const IndexedFrame& frame, const CursorOverlay& cursor) const;
-    SourceArea changedArea(const Screen& screen, const IndexedFrame& frame, const CursorOverlay& cursor) const;
-    void remember(const IndexedFrame& frame, const SourceArea& area);
+    void addCursorAreas(const IndexedFrame& frame, const CursorOverlay& cursor);
+    void findChanges(const Screen& screen, const IndexedFrame& frame, const CursorOverlay& cursor);
+    void remember(const IndexedFrame& frame);
     SDL_Rect renderArea(const IndexedFrame& frame, const CursorOverlay* cursor, SDL_Surface* target,
-                        const SourceArea& area);
+                        const FrameRect& area);
     void drawBars(SDL_Surface* target) const;
-    void present(SDL_Surface* surface, SDL_Surface* target, bool whole, const SDL_Rect& changed);
+    void present(SDL_Surface* surface, SDL_Surface* target, bool whole, const SDL_Rect* changed, int count);
     // Sends what the small presenter put, unless a sleep on the connection is about to.
     void send();
 
@@ -163,6 +147,7 @@ class WindowHost final : public Host {
     bool noticeShown_ = false;
 
     picture::Scaler scaler_;
+    ChangedRects changes_;  // what this frame shows again, in frame pixels
     OutputArea lastOutput_;
     picture::PixelRect picture_;  // where the frame is shown in the surface
     std::uint32_t colours_[256] = {};
@@ -538,8 +523,8 @@ void WindowHost::refresh(const Screen& screen, bool busy) {
     if (on != shownCursorOn_) draw(screen, cursor, on, false);
 }
 
-// What changed (or everything), converted and scaled for only those rows, the cursor drawn
-// in, then only that part handed to the window system.
+// What changed (or everything), converted and scaled for only those parts, the cursor drawn
+// in, then only those parts handed to the window system, each alone.
 void WindowHost::draw(const Screen& screen, const CursorOverlay& cursor, bool cursorOn, bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;  // minimised, or the window is being resized; an expose follows
@@ -547,15 +532,26 @@ void WindowHost::draw(const Screen& screen, const CursorOverlay& cursor, bool cu
     if (!target) return;
     const IndexedFrame frame = screen.frame();
     placePicture(frame, target, whole);
-    SourceArea area{0, 0, frame.width, frame.height};
-    // A blink, or a cursor that moved over an unchanged picture, touches the cursor's cells only.
-    if (!whole)
-        area = screen.version() == shownVersion_ ? cursorArea(frame, cursor) : changedArea(screen, frame, cursor);
-    remember(frame, whole ? SourceArea{0, 0, frame.width, frame.height} : area);
+    changes_.clear();
+    if (whole) {
+        changes_.add({0, 0, frame.width, frame.height});
+    } else if (screen.version() == shownVersion_) {
+        // A blink, or a cursor that moved over an unchanged picture, touches the cursor's cells only.
+        addCursorAreas(frame, cursor);
+    } else {
+        findChanges(screen, frame, cursor);
+    }
+    changes_.finish();
+    remember(frame);
 
     if (whole) drawBars(target);
-    const SDL_Rect changed = renderArea(frame, cursorOn ? &cursor : nullptr, target, area);
-    present(surface, target, whole, changed);
+    SDL_Rect changed[ChangedRects::Capacity];
+    int count = 0;
+    for (const FrameRect& area : changes_) {
+        const SDL_Rect out = renderArea(frame, cursorOn ? &cursor : nullptr, target, area);
+        if (out.w > 0 && out.h > 0) changed[count++] = out;
+    }
+    present(surface, target, whole, changed, count);
 
     busyFrames_.shown(SteadyClock::now());
     stale_ = false;
@@ -588,46 +584,39 @@ void WindowHost::placePicture(const IndexedFrame& frame, const SDL_Surface* targ
     scaler_.configure(frame.width, frame.height, place.width, place.height);
 }
 
-void WindowHost::remember(const IndexedFrame& frame, const SourceArea& area) {
+void WindowHost::remember(const IndexedFrame& frame) {
     const auto size = static_cast<std::size_t>(frame.width) * frame.height;
     if (shown_.size() != size) shown_.assign(size, 0);
     shownWidth_ = frame.width;
     shownHeight_ = frame.height;
-    // Outside the area nothing changed, so only the area is copied.
-    if (area.empty()) return;
-    for (int y = area.y0; y < area.y1; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * frame.width + area.x0;
-        std::memcpy(shown_.data() + at, frame.indices + at, static_cast<std::size_t>(area.x1 - area.x0));
+    // Outside the changed parts nothing changed, so only they are copied.
+    for (const FrameRect& area : changes_) {
+        for (int y = area.y0; y < area.y1; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * frame.width + area.x0;
+            std::memcpy(shown_.data() + at, frame.indices + at, static_cast<std::size_t>(area.x1 - area.x0));
+        }
     }
 }
 
-SourceArea WindowHost::cursorArea(const IndexedFrame& frame, const CursorOverlay& cursor) const {
-    SourceArea area;
-    for (const CursorOverlay* c : {&cursor, &shownCursor_})
-        if (c->visible) area.add(c->x, c->y, c->x + c->width, c->y + c->height);
-    area.x0 = std::max(area.x0, 0);
-    area.y0 = std::max(area.y0, 0);
-    area.x1 = std::min(area.x1, frame.width);
-    area.y1 = std::min(area.y1, frame.height);
-    return area;
+void WindowHost::addCursorAreas(const IndexedFrame& frame, const CursorOverlay& cursor) {
+    for (const CursorOverlay* c : {&cursor, static_cast<const CursorOverlay*>(&shownCursor_)})
+        if (c->visible)
+            changes_.add(intersect({c->x, c->y, c->x + c->width, c->y + c->height}, {0, 0, frame.width, frame.height}));
 }
 
-SourceArea WindowHost::changedArea(const Screen& screen, const IndexedFrame& frame, const CursorOverlay& cursor) const {
-    SourceArea area = cursorArea(frame, cursor);
+void WindowHost::findChanges(const Screen& screen, const IndexedFrame& frame, const CursorOverlay& cursor) {
     const auto w = static_cast<std::size_t>(frame.width);
     for (int y = 0; y < frame.height; ++y) {
         // A row the screen has not touched since it was shown is as it was: no need to compare.
         if (screen.rowVersion(y) <= shownVersion_) continue;
-        const std::uint8_t* now = frame.indices + static_cast<std::size_t>(y) * w;
-        const std::uint8_t* before = shown_.data() + static_cast<std::size_t>(y) * w;
-        int from = 0, to = 0;
-        if (rowDifference(now, before, w, from, to)) area.add(from, y, to, y + 1);
+        changes_.addRow(frame.indices + static_cast<std::size_t>(y) * w,
+                        shown_.data() + static_cast<std::size_t>(y) * w, frame.width, y);
     }
-    return area;
+    addCursorAreas(frame, cursor);
 }
 
 SDL_Rect WindowHost::renderArea(const IndexedFrame& frame, const CursorOverlay* cursor, SDL_Surface* target,
-                                const SourceArea& area) {
+                                const FrameRect& area) {
     if (area.empty()) return {0, 0, 0, 0};
     // A blink asks for the same cells every time: their place in the picture is kept.
     OutputArea& out = lastOutput_;
@@ -659,25 +648,37 @@ void WindowHost::drawBars(SDL_Surface* target) const {
     SDL_FillRects(target, bars, 4, black);
 }
 
-void WindowHost::present(SDL_Surface* surface, SDL_Surface* target, bool whole, const SDL_Rect& changed) {
+void WindowHost::present(SDL_Surface* surface, SDL_Surface* target, bool whole, const SDL_Rect* changed, int count) {
     if (whole) {
         if (target != surface) SDL_BlitSurface(target, nullptr, surface, nullptr);
         SDL_UpdateWindowSurface(window_);
         return;
     }
-    if (changed.w <= 0 || changed.h <= 0) return;
+    if (count == 0) return;
     // A cursor's cell, a typed character: a few kilobytes sent are cheaper than a round trip.
-    if (target == surface && smallPresenter_.attached() && changed.w * changed.h <= SmallPresent) {
-        smallPresenter_.put(surface->pixels, surface->w, surface->h, surface->pitch, changed.x, changed.y, changed.w,
-                            changed.h);
+    // Once a larger part goes through the shared memory, and waits for its answer, the small
+    // ones go with it in the same call: the server reads them in place, not from the socket.
+    bool small = target == surface && smallPresenter_.attached();
+    long total = 0;
+    for (int i = 0; i < count && small; ++i) {
+        total += static_cast<long>(changed[i].w) * changed[i].h;
+        small = changed[i].w * changed[i].h <= SmallPresent && total <= SmallPresentTotal;
+    }
+    if (small) {
+        for (int i = 0; i < count; ++i) {
+            const SDL_Rect& r = changed[i];
+            smallPresenter_.put(surface->pixels, surface->w, surface->h, surface->pitch, r.x, r.y, r.w, r.h);
+        }
         unsent_ = true;
         return;
     }
     if (target != surface) {
-        SDL_Rect to = changed;
-        SDL_BlitSurface(target, &changed, surface, &to);
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect to = changed[i];
+            SDL_BlitSurface(target, &changed[i], surface, &to);
+        }
     }
-    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+    SDL_UpdateWindowSurfaceRects(window_, changed, count);
 }
 
 void WindowHost::send() {

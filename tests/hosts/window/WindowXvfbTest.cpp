@@ -365,6 +365,78 @@ TEST_F(WindowOnXvfb, SmallChangesShowWhatAWholeRedrawShows) {
     closeAndExpectStatusZero();
 }
 
+// A placement changes parts of the board far apart (the disc, each line of turned discs, the
+// turn indicator), each presented alone: after every move of a game whose captures run along
+// several lines at once, the window shows, pixel for pixel, the screen the headless host
+// reaches with the same keys.
+TEST_F(WindowOnXvfb, PlacementsShowEveryPartThatChanged) {
+    // Columns and rows of ten moves from the opening; the last turns five discs along three
+    // lines, others along two.
+    const int moves[][2] = {{5, 3}, {4, 3}, {3, 3}, {4, 2}, {3, 5}, {4, 6}, {3, 4}, {2, 4}, {3, 2}, {6, 4}};
+    std::string script = "Space \"1\" \"9\" Enter \"12\" Enter \"2\"\n", typed[std::size(moves)];
+    int column = 4, row = 4;  // the cursor box starts on the fifth cell of the fifth row
+    for (std::size_t m = 0; m < std::size(moves); ++m) {
+        std::string keys, names;
+        const auto step = [&](const char* key, const char* name) {
+            keys += std::string(key) + " ";
+            names += std::string(name) + " ";
+        };
+        for (; column < moves[m][0]; ++column)
+            step("Right", "Right");
+        for (; column > moves[m][0]; --column)
+            step("Left", "Left");
+        for (; row < moves[m][1]; ++row)
+            step("Down", "Down");
+        for (; row > moves[m][1]; --row)
+            step("Up", "Up");
+        step("Enter", "Return");
+        script += keys + "shot move" + std::to_string(m) + ".png\n";
+        typed[m] = names;
+    }
+    std::ofstream(folder_ + "/moves.keys") << script << "Q\n";
+    int status = 0;
+    const std::string out =
+        xvfb::run("cd " + folder_ + " && " + KORVANE_BINARY + " --display headless --keys moves.keys 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    xdo("key --delay 40 space 1 9 Return 1 2 Return 2");
+    // The window's picture read at the centre of each screen pixel, where no edge is blended,
+    // against the colours of the headless screen; "" when they agree.
+    const auto mismatch = [&](const xvfb::Capture& c, const IndexedImage& want) -> std::string {
+        const Region all = inFrame(want.width, want.height, 0, 0, want.width, want.height);
+        const double sx = static_cast<double>(all.x1 - all.x0) / want.width;
+        const double sy = static_cast<double>(all.y1 - all.y0) / want.height;
+        int count = 0;
+        std::string first;
+        for (int y = 0; y < want.height; ++y) {
+            for (int x = 0; x < want.width; ++x) {
+                const Rgb rgb = want.palette[want.at(x, y)];
+                const std::uint32_t colour = (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b;
+                const std::uint32_t shown =
+                    c.at(all.x0 + static_cast<int>((x + 0.5) * sx), all.y0 + static_cast<int>((y + 0.5) * sy));
+                if (shown == colour || count++ > 0) continue;
+                std::ostringstream at;
+                at << "(" << x << ", " << y << ") shows " << std::hex << shown << " for index " << std::dec
+                   << int{want.at(x, y)} << " (" << std::hex << colour << ")";
+                first = at.str();
+            }
+        }
+        return count == 0 ? "" : std::to_string(count) + " screen pixels differ, the first at " + first;
+    };
+    for (std::size_t m = 0; m < std::size(moves); ++m) {
+        const IndexedImage want = readIndexedPng(folder_ + "/move" + std::to_string(m) + ".png");
+        xdo("key --delay 40 " + typed[m]);
+        std::string differs;
+        const xvfb::Capture shown = captureWhen("the board after move " + std::to_string(m + 1), [&](const auto& c) {
+            differs = mismatch(c, want);
+            return differs.empty();
+        });
+        ASSERT_EQ(mismatch(shown, want), "") << "after move " << m + 1 << " (" << typed[m] << ")";
+    }
+    closeAndExpectStatusZero();
+}
+
 TEST_F(WindowOnXvfb, ScreenshotsSayInTheTitleWhereTheyWentOrWhyTheyFailed) {
     const std::string shots = folder_ + "/Bilder";
     std::filesystem::create_directory(shots);
