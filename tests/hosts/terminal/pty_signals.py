@@ -37,8 +37,10 @@ def until(what, condition, deadline=DEADLINE):
 
 
 def start(korvane, columns, rows, controlling, stderr):
+    """The game on a new pty, and the pty's settings as they were before the game could change them."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    before = termios.tcgetattr(slave)
     env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "DISPLAY", "WAYLAND_DISPLAY", "COLORTERM")}
     env.update(TERM="xterm-256color", KORVANE_TERMINAL_GRAPHICS="symbols")
 
@@ -47,7 +49,7 @@ def start(korvane, columns, rows, controlling, stderr):
 
     game = subprocess.Popen([korvane, "--display", "terminal"], stdin=slave, stdout=slave, stderr=stderr, env=env,
                             start_new_session=True, preexec_fn=take_terminal if controlling else None)
-    return game, master, slave
+    return game, master, slave, before
 
 
 def leave_nothing(game, *fds):
@@ -96,9 +98,8 @@ def ended(game):
 def blocked(korvane, name):
     number = getattr(signal, "SIG" + name)
     with tempfile.TemporaryFile() as stderr:
-        game, master, slave = start(korvane, 100, 40, True, stderr)
+        game, master, slave, before = start(korvane, 100, 40, True, stderr)
         try:
-            before = termios.tcgetattr(slave)
             read_until(master, b"Press any key to continue")
             # Nothing is read from here on: each Ctrl+L draws the whole screen again, until the
             # terminal's buffer is full and the game's write waits for it.
@@ -126,7 +127,7 @@ def blocked(korvane, name):
 
 def hangup(korvane):
     with tempfile.TemporaryFile() as stderr:
-        game, master, slave = start(korvane, 79, 23, False, stderr)
+        game, master, slave, _ = start(korvane, 79, 23, False, stderr)
         try:
             os.close(slave)
             read_until(master, b"Please make the terminal larger")
@@ -147,9 +148,8 @@ def nojobs(korvane):
     """No shell has job control over the game: Ctrl+Z must neither stop it nor hand the
     terminal back for a moment, when a Ctrl+C typed right after it would be a signal."""
     with tempfile.TemporaryFile() as stderr:
-        game, master, slave = start(korvane, 100, 40, True, stderr)
+        game, master, slave, before = start(korvane, 100, 40, True, stderr)
         try:
-            before = termios.tcgetattr(slave)
             read_until(master, b"Press any key to continue")
             os.write(master, b" ")
             read_until(master, b"Select Video Type")
