@@ -17,6 +17,7 @@ Run by tests/web/run, which builds nothing: scripts/web and the ci build come fi
 import base64
 import functools
 import http.server
+import importlib
 import os
 import shutil
 import signal
@@ -353,11 +354,13 @@ class Browser(webdriver.Chrome):
     Chromium leaves its singleton socket's folder in TMPDIR, and a profile it is not given is
     made there too; its other settings go there as well."""
 
-    def __init__(self):
+    def __init__(self, page_load_strategy="normal"):
         self.folder = tempfile.mkdtemp(prefix="korvane-chromium-")
         try:
             options = webdriver.ChromeOptions()
             options.binary_location = "/usr/bin/chromium"
+            # "none" returns from a navigation at once, for a test that acts while the page loads.
+            options.page_load_strategy = page_load_strategy
             # Chromium's sandbox cannot start as root; anyone else keeps it.
             if hasattr(os, "geteuid") and os.geteuid() == 0:
                 options.add_argument("--no-sandbox")
@@ -385,8 +388,8 @@ class Browser(webdriver.Chrome):
             shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def start_browser():
-    return Browser()
+def start_browser(page_load_strategy="normal"):
+    return Browser(page_load_strategy)
 
 
 def set_viewport(driver, width, height, scale=1):
@@ -1357,10 +1360,18 @@ class PageMessages(unittest.TestCase):
 # --- Running the tests, each in a process of its own -----------------------------------------
 
 
+def test_modules():
+    """This file's tests and those of the other *_tests.py files beside it, which the same
+    runner runs: their classes are named apart."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    others = sorted(n[:-3] for n in os.listdir(here) if n.endswith("_tests.py") and n != "browser_tests.py")
+    return [sys.modules[__name__]] + [importlib.import_module(n) for n in others]
+
+
 def test_names(patterns):
     """The tests' names (Class.test), those that the patterns (Class or Class.test) name."""
     names = []
-    suites = [unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])]
+    suites = [unittest.defaultTestLoader.loadTestsFromModule(m) for m in test_modules()]
     while suites:
         for item in suites.pop(0):
             if isinstance(item, unittest.TestSuite):
@@ -1489,7 +1500,9 @@ def main(arguments):
     global OUTPUT
     if arguments[:1] == ["--one"]:
         # One test, in this process: the runner below gives it its folders.
-        return 0 if unittest.main(argv=[sys.argv[0], "-v", arguments[1]], exit=False).result.wasSuccessful() else 1
+        module = next(m for m in test_modules() if hasattr(m, arguments[1].split(".")[0]))
+        return 0 if unittest.main(module=module, argv=[sys.argv[0], "-v", arguments[1]],
+                                  exit=False).result.wasSuccessful() else 1
     jobs = int(os.environ.get("KORVANE_WEB_TEST_JOBS", min(8, os.cpu_count() or 1)))
     if arguments[:1] == ["-j"]:
         jobs, arguments = int(arguments[1]), arguments[2:]

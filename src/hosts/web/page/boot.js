@@ -87,13 +87,16 @@
   function counted(response) {
     const reader = response.body.getReader();
     let received = 0;
+    counted.short = null;
     const body = new ReadableStream({
       pull: function (controller) {
         return reader.read().then(function (part) {
           if (part.done) {
             if (moduleBytes && received !== moduleBytes) {
-              controller.error(new RangeError('arrived cut short (' + received.toLocaleString('en') + ' of ' +
-                                              moduleBytes.toLocaleString('en') + ' bytes)'));
+              // The compiler reports any error of its stream as a network error: this one is ours.
+              counted.short = new Error('arrived cut short (' + received.toLocaleString('en') + ' of ' +
+                                        moduleBytes.toLocaleString('en') + ' bytes)');
+              controller.error(counted.short);
             } else {
               controller.close();
             }
@@ -119,6 +122,7 @@
     }, function () {
       throw new Error('did not arrive: the network failed or the download was blocked');
     }).catch(function (error) {
+      if (counted.short) throw counted.short;
       if (error instanceof WebAssembly.CompileError) throw new Error('is damaged and cannot run');
       if (error instanceof TypeError) throw new Error('did not arrive: the download was cut off');
       throw error;
@@ -182,11 +186,15 @@
   }, true);
   window.addEventListener('pointerdown', function (event) {
     if (handing || handed || !event.isPrimary || event.button !== 0) return;
+    // On the picture, which the loading message covers meanwhile.
     const canvas = element('screen');
-    if (!canvas || event.target !== canvas) return;
+    if (!canvas || aimedAtControl(event)) return;
+    const box = canvas.getBoundingClientRect();
+    if (event.clientX < box.left || event.clientX >= box.right || event.clientY < box.top ||
+        event.clientY >= box.bottom)
+      return;
     event.stopImmediatePropagation();
     event.preventDefault();
-    const box = canvas.getBoundingClientRect();
     held.push({across: (event.clientX - box.left) / box.width, down: (event.clientY - box.top) / box.height});
   }, true);
   // Called by the program each time it starts to wait: 1 for a key, 2 for a pause's end.
@@ -239,13 +247,16 @@
     });
     window.addEventListener('load', function () {
       navigator.serviceWorker.register('sw.js', {updateViaCache: 'none'}).then(function (registration) {
-        if (registration.waiting && controlled) offer(registration.waiting);
-        registration.addEventListener('updatefound', function () {
-          const worker = registration.installing;
-          worker.addEventListener('statechange', function () {
-            if (worker.state === 'installed' && controlled) offer(worker);
-          });
-        });
+        // A page without a worker is the build it loaded; the worker it installs is for the next visit.
+        if (!controlled) return;
+        function watch(worker) {
+          if (!worker) return;
+          if (worker.state === 'installed') offer(worker);
+          else worker.addEventListener('statechange', function () { if (worker.state === 'installed') offer(worker); });
+        }
+        watch(registration.waiting);
+        watch(registration.installing);
+        registration.addEventListener('updatefound', function () { watch(registration.installing); });
       }).catch(function () {});
     });
   }
