@@ -83,58 +83,64 @@
 
   // --- The module, compiled while it streams in -----------------------------------------
 
-  // The body counted as it arrives; a module shorter than the build made it is cut short.
+  // A copy of the body counted as it arrives, for the progress: the browser copies it
+  // natively, so the module still streams to the compiler without waiting for this page's
+  // script. Resolves to an error when the module is shorter than the build made it.
   function counted(response) {
     const reader = response.body.getReader();
     let received = 0;
-    counted.short = null;
-    const body = new ReadableStream({
-      pull: function (controller) {
-        return reader.read().then(function (part) {
-          if (part.done) {
-            if (moduleBytes && received !== moduleBytes) {
-              // The compiler reports any error of its stream as a network error: this one is ours.
-              counted.short = new Error('arrived cut short (' + received.toLocaleString('en') + ' of ' +
-                                        moduleBytes.toLocaleString('en') + ' bytes)');
-              controller.error(counted.short);
-            } else {
-              controller.close();
-            }
-            return;
-          }
-          received += part.value.length;
-          if (moduleBytes) progress(0.05 + 0.9 * received / moduleBytes);
-          controller.enqueue(part.value);
-        });
-      },
-      cancel: function (reason) { return reader.cancel(reason); },
-    });
-    // The type is the module's own, whatever the server called it: streaming needs it.
-    return new Response(body, {headers: {'Content-Type': 'application/wasm'}});
+    function more() {
+      return reader.read().then(function (part) {
+        if (part.done) {
+          if (!moduleBytes || received === moduleBytes) return null;
+          return new Error('arrived cut short (' + received.toLocaleString('en') + ' of ' +
+                           moduleBytes.toLocaleString('en') + ' bytes)');
+        }
+        received += part.value.length;
+        if (moduleBytes) progress(0.05 + 0.9 * received / moduleBytes);
+        return more();
+      });
+    }
+    return more().catch(function () { return null; });
   }
   const what = "the game's program";
   function compileModule() {
+    let short = Promise.resolve(null);
     return fetch(moduleLink.href, {credentials: 'same-origin'}).then(function (response) {
       if (!response.ok) throw new Error(answered(response));
-      const body = counted(response);
-      return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(body)
-                                          : body.arrayBuffer().then(WebAssembly.compile);
+      short = counted(response.clone());
+      // Streaming needs the module's own type, whatever the server called it.
+      const typed = /^application\/wasm\b/.test(response.headers.get('Content-Type') || '')
+                      ? response : new Response(response.body, {headers: {'Content-Type': 'application/wasm'}});
+      return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(typed)
+                                          : typed.arrayBuffer().then(WebAssembly.compile);
     }, function () {
       throw new Error('did not arrive: the network failed or the download was blocked');
     }).catch(function (error) {
-      if (counted.short) throw counted.short;
-      if (error instanceof WebAssembly.CompileError) throw new Error('is damaged and cannot run');
-      if (error instanceof TypeError) throw new Error('did not arrive: the download was cut off');
-      throw error;
+      return short.then(function (cut) {
+        if (cut) throw cut;
+        if (error instanceof WebAssembly.CompileError) throw new Error('is damaged and cannot run');
+        if (error instanceof TypeError) throw new Error('did not arrive: the download was cut off');
+        throw error;
+      });
     });
   }
+  // The loading's moments, for the benchmark: the module compiled, the page ready, the program started.
+  function mark(name) {
+    performance.clearMarks(name);
+    performance.mark(name);
+  }
   const compiled = compileModule();
+  compiled.then(function () { mark('korvane-compiled'); }, function () {});
   compiled.catch(function (error) { fail(what, moduleLink.href, error.message); });
 
   // The program runs once page.js has read what to run (a shared game, a kept one).
   let ready;
   const pageReady = new Promise(function (resolve) { ready = resolve; });
-  Module.start = function () { ready(); };
+  Module.start = function () {
+    mark('korvane-page-ready');
+    ready();
+  };
   Module.locateFile = function (path) { return path === 'korvane.wasm' ? moduleLink.href : path; };
   Module.instantiateWasm = function (imports, receive) {
     Promise.all([compiled, pageReady]).then(function (both) {
@@ -147,6 +153,7 @@
     return {};
   };
   Module.onRuntimeInitialized = function () {
+    mark('korvane-started');
     started = true;
     progress(1);
     onPage(function () { element('loading').hidden = true; });
