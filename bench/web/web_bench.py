@@ -34,6 +34,8 @@ from selenium.webdriver.common.keys import Keys
 SITE = os.environ["KORVANE_SITE"]
 LOADS = int(os.environ.get("KORVANE_BENCH_LOADS", "15"))
 ROUNDS = int(os.environ.get("KORVANE_BENCH_ROUNDS", "9"))
+# Another build of the site (an earlier one, say), measured in the same rounds as the first visit.
+OTHER = os.environ.get("KORVANE_BENCH_OTHER_SITE")
 IDLE_SECONDS = float(os.environ.get("KORVANE_BENCH_IDLE_SECONDS", "10"))
 SETTLE_SECONDS = 4  # after a load, before an idle figure: compiling and caching end first
 
@@ -148,22 +150,29 @@ def spread(values):
     return f"{statistics.median(values):.1f} ms ({min(values):.1f}-{max(values):.1f})"
 
 
-def first_visits(origin):
-    """The first visit beside the empty page, in rounds that take turns: a fresh browser for
-    each page, speed and round."""
+def first_visits(origin, other):
+    """The first visit beside the empty page (and another build of the site, when given), in
+    rounds that take turns: a fresh browser for each page, speed and round."""
     print(f"first visit: navigation start -> the first frame, a fresh browser for each load, median of {ROUNDS} "
           "interleaved rounds (min-max); the floor is an empty one-canvas page measured in the same rounds")
+    pages = [("/site/?clock=12:00:00.00", "korvane-first-frame"), ("/empty/", "first-frame")]
+    if other:
+        pages.append(("/other/?clock=12:00:00.00", "korvane-first-frame"))
     for throttling in [1, 4]:
-        game, empty = [], []
+        times = [[] for _ in pages]
         for _ in range(ROUNDS):
-            game.append(first_visit(origin, "/site/?clock=12:00:00.00", "korvane-first-frame", throttling))
-            empty.append(first_visit(origin, "/empty/", "first-frame", throttling))
+            for (page, mark), seen in zip(pages, times):
+                seen.append(first_visit(origin, page, mark, throttling))
         speed = "normal speed" if throttling == 1 else f"{throttling} x CPU throttling"
         for i, kind in enumerate(["cold", "warm"]):
-            g, e = [t[i] for t in game], [t[i] for t in empty]
+            g, e = [t[i] for t in times[0]], [t[i] for t in times[1]]
             ratio = statistics.median(g) / statistics.median(e)
+            beside = ""
+            if other:
+                o = [t[i] for t in times[2]]
+                beside = f"; the other build {spread(o)}, {statistics.median(o) / statistics.median(e):.2f} x"
             print(f"  {speed}, {kind}: the title {spread(g)}; the empty page {spread(e)}; {ratio:.2f} x "
-                  f"(floor {FIRST_VISIT_RATIO} x: {verdict(ratio <= FIRST_VISIT_RATIO)})")
+                  f"(floor {FIRST_VISIT_RATIO} x: {verdict(ratio <= FIRST_VISIT_RATIO)}){beside}")
 
 
 def wait_until(driver, script, timeout=20):
@@ -261,6 +270,8 @@ def main(sections):
     folder = tempfile.mkdtemp(prefix="korvane-bench-")
     try:
         shutil.copytree(SITE, os.path.join(folder, "site"))
+        if OTHER:
+            shutil.copytree(OTHER, os.path.join(folder, "other"))
         os.makedirs(os.path.join(folder, "empty"))
         with open(os.path.join(folder, "empty", "index.html"), "w") as f:
             f.write(EMPTY_PAGE)
@@ -298,7 +309,7 @@ def main(sections):
                       f"{verdict(g <= FIRST_FRAME_FLOOR_MS)})")
             finally:
                 driver.quit()
-            first_visits(origin)
+            first_visits(origin, OTHER)
 
         if "idle" in sections:
             # Each idle figure in a browser of its own: a renderer that has run other pages before
