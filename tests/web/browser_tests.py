@@ -837,8 +837,9 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(seen, {text_colour, palette[background]}, "the cursor both shown and hidden")
 
     def test_timing_marks_are_the_latest_of_each_and_a_reader_may_clear_them(self):
-        """The first frame, the program's last wake and sleep, the measure between them and the
-        cursor's last change are User Timing marks, one of each however long the page runs."""
+        """The loading's moments, the first frame, the program's last wake and sleep, the measure
+        between them and the cursor's last change are User Timing marks, one of each however long
+        the page runs."""
         latest = ("return performance.getEntries().filter(e => e.name.startsWith('korvane-'))"
                   ".map(e => [e.name, e.entryType, e.startTime, e.duration, e.detail || null])")
         open_page(self.driver, self.site)
@@ -848,9 +849,10 @@ class PageBehaviour(PageTestCase):
                     "eight changes of the cursor, blinks among them (changes seen)")
         entries = self.driver.execute_script(latest)
         names = [(name, kind) for name, kind, *_ in entries]
-        self.assertEqual(sorted(names), [("korvane-cursor", "mark"), ("korvane-first-frame", "mark"),
+        self.assertEqual(sorted(names), [("korvane-compiled", "mark"), ("korvane-cursor", "mark"),
+                                         ("korvane-first-frame", "mark"), ("korvane-page-ready", "mark"),
                                          ("korvane-ran", "measure"), ("korvane-slept", "mark"),
-                                         ("korvane-woke", "mark")], entries)
+                                         ("korvane-started", "mark"), ("korvane-woke", "mark")], entries)
         at = {name: (start, duration, detail) for name, _, start, duration, detail in entries}
         self.assertLess(at["korvane-first-frame"][0], at["korvane-woke"][0])
         self.assertLessEqual(at["korvane-woke"][0], at["korvane-slept"][0], "asleep at an idle point")
