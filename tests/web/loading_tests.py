@@ -53,7 +53,8 @@ class Build:
 
     def named(self, stem, extension):
         """The build's file of that kind, as its contents name it (korvane.0123456789ab.js)."""
-        return next(n for n in self.digests if re.fullmatch(re.escape(stem) + r"\.[0-9a-f]{12}" + re.escape(extension), n))
+        pattern = re.escape(stem) + r"\.[0-9a-f]{12}" + re.escape(extension)
+        return next(n for n in self.digests if re.fullmatch(pattern, n))
 
     def cached(self):
         """What a worker that keeps this build holds: every file but itself, and the folder's page."""
@@ -197,6 +198,15 @@ def loaded_files(driver):
     """The names of the files the page loaded, as the browser counted them."""
     return set(driver.execute_script(
         "return performance.getEntriesByType('resource').map(e => new URL(e.name).pathname.split('/').pop())"))
+
+
+def differing_pixels(driver, expected):
+    """How many of the screen's pixels differ from the headless screenshot; -1 for another mode."""
+    picture, _ = web.page_picture(driver)
+    _, _, rows, palette = web.decode_png(web.read_file(expected))
+    if (len(picture[0]), len(picture)) != (len(rows[0]), len(rows)):
+        return -1
+    return sum(picture[y][x][:3] != palette[i] for y, row in enumerate(rows) for x, i in enumerate(row))
 
 
 def at_title(driver):
@@ -523,20 +533,15 @@ class Loading(LoadingTestCase):
                 # The runtime, the module and the page's script were all asked for before any arrived.
                 timing = web.wait_script(
                     driver, "const seen = {}; for (const e of performance.getEntriesByType('resource'))"
-                    " if (/\\.[0-9a-f]{12}\\./.test(e.name) && !(e.name in seen)) seen[e.name] = [e.startTime, e.responseEnd];"
+                    " if (/\\.[0-9a-f]{12}\\./.test(e.name) && !(e.name in seen))"
+                    " seen[e.name] = [e.startTime, e.responseEnd];"
                     " const all = Object.values(seen); return all.length === 3 ? all : null",
                     bool, "the three files loaded")
                 self.assertLess(max(t[0] for t in timing), min(t[1] for t in timing), f"one after the other: {timing}")
-
-                def differing():
-                    picture, _ = web.page_picture(driver)
-                    _, _, rows, palette = web.decode_png(web.read_file(expected))
-                    if (len(picture[0]), len(picture)) != (len(rows[0]), len(rows)):
-                        return -1
-                    return sum(picture[y][x][:3] != palette[i] for y, row in enumerate(rows) for x, i in enumerate(row))
                 web.wait_script(driver, "return !!(window.Module && Module.frame)", bool, "the program's first frame")
                 try:
-                    web.wait_until(differing, lambda n: n == 0, "the screen of the keys typed while loading "
+                    web.wait_until(lambda: differing_pixels(driver, expected), lambda n: n == 0,
+                                   "the screen of the keys typed while loading "
                                    "(pixels that differ, -1 for another mode)")
                 except AssertionError:
                     driver.save_screenshot(os.path.join(web.OUTPUT, "typed-while-loading.page.png"))
@@ -544,3 +549,32 @@ class Loading(LoadingTestCase):
                 self.assertFalse(driver.find_element(By.ID, "loading").is_displayed(), "still loading")
                 # And the player goes on from there.
                 web.type_tokens(driver, ["Right"])
+
+    def test_keys_typed_before_the_page_asks_to_continue_a_kept_game_are_not_its_answer(self):
+        build = self.build()
+        self.server = Server()
+        self.server.put(build, "korvane")
+        url = self.server.origin + "/korvane/?clock=" + web.CLOCK
+        driver = self.browser("none")
+        driver.get(url)
+        at_title(driver)
+        web.type_tokens(driver, web.SETUP_VGA_TWO)  # a game at the board, kept
+        # From the network, slowly: the page's script, and so its question, come late.
+        driver.execute_cdp_cmd("Network.enable", {})
+        driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+        driver.execute_cdp_cmd("Network.clearBrowserCache", {})
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 400, "downloadThroughput": 125_000, "uploadThroughput": 125_000})
+        driver.get(url)
+        web.wait_script(driver, "return !!window.Module && !!document.getElementById('kept')"
+                        " && document.getElementById('kept').hidden", bool, "the page, before its question")
+        ActionChains(driver).send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER).perform()
+        web.wait_script(driver, "return !document.getElementById('kept').hidden", bool, "the offer to continue")
+        driver.find_element(By.ID, "continue").click()
+        web.wait_for(driver, lambda s: s[0] == 1 and s[1] >= 1, "the continued game's idle point")
+        self.assertEqual(differing_pixels(driver, web.headless_shot(web.SETUP_VGA_TWO, "continued")), 0,
+                         "the keys typed before the question reached the continued game")
+        # What is typed after the answer is the game's.
+        web.type_tokens(driver, ["Down"])
+        expected = web.headless_shot(web.SETUP_VGA_TWO + ["Down"], "continued-down")
+        self.assertEqual(differing_pixels(driver, expected), 0, "the key after the answer")

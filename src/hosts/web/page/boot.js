@@ -155,6 +155,8 @@
   Module.onRuntimeInitialized = function () {
     mark('korvane-started');
     started = true;
+    // A shared game replays by itself: keys typed before it began were not meant for it.
+    if (typeof Module.replayText === 'string') held.length = 0;
     progress(1);
     onPage(function () { element('loading').hidden = true; });
   };
@@ -184,7 +186,13 @@
   const held = [];
   let handing = false;  // our own events, on their way to the program
   let handed = false;   // everything before the program's start is handed over
+  // Keys and presses made before the page asked its own question (whether to continue a kept
+  // game) answer nothing that comes after it.
+  function answering(event) {
+    if (!handed && event.target instanceof Element && event.target.closest('#message')) held.length = 0;
+  }
   window.addEventListener('keydown', function (event) {
+    answering(event);
     if (handing || handed || aimedAtControl(event) || !gameKey(event)) return;
     event.stopImmediatePropagation();
     if (!browsersToo.test(event.key)) event.preventDefault();
@@ -192,10 +200,11 @@
                metaKey: event.metaKey});
   }, true);
   window.addEventListener('pointerdown', function (event) {
+    answering(event);
     if (handing || handed || !event.isPrimary || event.button !== 0) return;
-    // On the picture, which the loading message covers meanwhile.
+    // On the picture, which the loading message covers meanwhile; not on the page's question.
     const canvas = element('screen');
-    if (!canvas || aimedAtControl(event)) return;
+    if (!canvas || aimedAtControl(event) || event.target.closest('#message')) return;
     const box = canvas.getBoundingClientRect();
     if (event.clientX < box.left || event.clientX >= box.right || event.clientY < box.top ||
         event.clientY >= box.bottom)
@@ -211,8 +220,6 @@
     Promise.resolve().then(handOne);
   };
   function handOne() {
-    // A shared game replays by itself: keys typed before it began were not meant for it.
-    if (Module.replaying) held.length = 0;
     const next = held.shift();
     if (held.length === 0) handed = true;
     if (!next) return;
