@@ -374,8 +374,9 @@ def main(sections):
                     wait_until(driver, f"const run = (() => {{ {LAST_RUN} }})(); return run && run[0] > {before}")
                     times.append(wait_until(driver, LAST_RUN)[1])
                 m = statistics.median(times)
-                print(f"  resizes (the canvas allocated again, the picture put again): {m:.2f} ms median of {len(times)}, "
-                      f"max {max(times):.2f} ms (floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
+                print(f"  resizes (the canvas allocated again, the picture put again): {m:.2f} ms median of "
+                      f"{len(times)}, max {max(times):.2f} ms (floor {FRAME_FLOOR_MS} ms: "
+                      f"{verdict(m <= FRAME_FLOOR_MS)})")
                 # Whole screens changed on a canvas of the same size, each on a fresh load: the title
                 # left for the video type's screen, and that one for the colour legend in VGA.
                 for what, keys in [("the title's Space (the text screen rewritten)", [" "]),
