@@ -495,6 +495,21 @@ class Failures(LoadingTestCase):
 # --- Keys while loading --------------------------------------------------------------------
 
 
+def reload_typing(driver, url, keys):
+    """Loads the page again from the network, slowly, and types the keys as soon as the page
+    sees them: before its script has run, and so before anything is asked or replayed."""
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    driver.execute_cdp_cmd("Network.clearBrowserCache", {})
+    driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": False, "latency": 400, "downloadThroughput": 125_000, "uploadThroughput": 125_000})
+    driver.get("about:blank")
+    driver.get(url)
+    web.wait_script(driver, "return !!window.Module && !Module.canvas && !!document.getElementById('kept')"
+                    " && document.getElementById('kept').hidden", bool, "the page, before its script runs")
+    ActionChains(driver).send_keys(*keys).perform()
+
+
 class Loading(LoadingTestCase):
 
     # (what, latency in ms, bytes a second)
@@ -559,16 +574,7 @@ class Loading(LoadingTestCase):
         driver.get(url)
         at_title(driver)
         web.type_tokens(driver, web.SETUP_VGA_TWO)  # a game at the board, kept
-        # From the network, slowly: the page's script, and so its question, come late.
-        driver.execute_cdp_cmd("Network.enable", {})
-        driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
-        driver.execute_cdp_cmd("Network.clearBrowserCache", {})
-        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
-            "offline": False, "latency": 400, "downloadThroughput": 125_000, "uploadThroughput": 125_000})
-        driver.get(url)
-        web.wait_script(driver, "return !!window.Module && !!document.getElementById('kept')"
-                        " && document.getElementById('kept').hidden", bool, "the page, before its question")
-        ActionChains(driver).send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER).perform()
+        reload_typing(driver, url, [Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER])
         web.wait_script(driver, "return !document.getElementById('kept').hidden", bool, "the offer to continue")
         driver.find_element(By.ID, "continue").click()
         web.wait_for(driver, lambda s: s[0] == 1 and s[1] >= 1, "the continued game's idle point")
@@ -578,3 +584,21 @@ class Loading(LoadingTestCase):
         web.type_tokens(driver, ["Down"])
         expected = web.headless_shot(web.SETUP_VGA_TWO + ["Down"], "continued-down")
         self.assertEqual(differing_pixels(driver, expected), 0, "the key after the answer")
+
+    def test_keys_typed_before_a_shared_game_replays_do_not_disturb_it(self):
+        build = self.build()
+        self.server = Server()
+        self.server.put(build, "korvane")
+        driver = self.browser("none")
+        driver.get(self.server.origin + "/korvane/?clock=" + web.CLOCK)
+        at_title(driver)
+        tokens = web.SETUP_VGA_ONE + ["Down", "Down", "Enter"]
+        web.type_tokens(driver, tokens)
+        driver.execute_script("Module.shareLink = null")
+        driver.find_element(By.ID, "share").click()
+        link = web.wait_script(driver, "return Module.shareLink", bool, "the shared link")
+        reload_typing(driver, link, [" ", Keys.ARROW_RIGHT, Keys.ESCAPE])
+        web.wait_script(driver, "return window.Module && Module.replaying === false && Module.waiting === 1", bool,
+                        "the replay's end at an idle point")
+        self.assertEqual(differing_pixels(driver, web.headless_shot(tokens, "shared")), 0,
+                         "the keys typed before the replay reached it")
