@@ -2,8 +2,10 @@
 """The web page's figures, in headless Chromium without a GPU, each printed with its floor.
 
   transfer   everything the page loads, gzip-compressed
-  first      navigation start -> the title's first frame on the canvas, beside an empty page
-             that draws one canvas frame, measured in the same run (median of N loads)
+  first      navigation start -> the title's first frame on the canvas, a first visit in a
+             fresh browser for each round: cold (the browser's first page) and warm (its
+             second, nothing cached), at normal speed and under 4 x CPU throttling, beside an
+             empty page that draws one canvas frame, in interleaved rounds
   idle       CPU of the page's renderer process while the program waits 10 s for a key, at
              the title, at the colour prompt (blinking cursor) and at the board, each in a
              browser of its own; beside them empty pages, still and with a blink done three ways
@@ -31,11 +33,15 @@ from selenium.webdriver.common.keys import Keys
 
 SITE = os.environ["KORVANE_SITE"]
 LOADS = int(os.environ.get("KORVANE_BENCH_LOADS", "15"))
+ROUNDS = int(os.environ.get("KORVANE_BENCH_ROUNDS", "9"))
+# Another build of the site (an earlier one, say), measured in the same rounds as the first visit.
+OTHER = os.environ.get("KORVANE_BENCH_OTHER_SITE")
 IDLE_SECONDS = float(os.environ.get("KORVANE_BENCH_IDLE_SECONDS", "10"))
 SETTLE_SECONDS = 4  # after a load, before an idle figure: compiling and caching end first
 
 TRANSFER_FLOOR_KB = 150
 FIRST_FRAME_FLOOR_MS = 150
+FIRST_VISIT_RATIO = 1.5  # the page's first frame, against the empty page's
 IDLE_FLOOR_PERCENT = 0.2
 FRAME_FLOOR_MS = 2.0
 
@@ -125,6 +131,50 @@ def start_browser():
     return driver
 
 
+def first_visit(origin, page, mark, throttling):
+    """[cold, warm]: navigation start -> the page's first frame in a fresh browser, on its first
+    page and on its second, each loaded from the server as a first visit is."""
+    driver = start_browser()
+    try:
+        driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": throttling})
+        times = []
+        for _ in range(2):
+            driver.get(origin + page)
+            times.append(wait_until(driver, first_frame(mark), timeout=60))
+        return times
+    finally:
+        driver.quit()
+
+
+def spread(values):
+    return f"{statistics.median(values):.1f} ms ({min(values):.1f}-{max(values):.1f})"
+
+
+def first_visits(origin, other):
+    """The first visit beside the empty page (and another build of the site, when given), in
+    rounds that take turns: a fresh browser for each page, speed and round."""
+    print(f"first visit: navigation start -> the first frame, a fresh browser for each load, median of {ROUNDS} "
+          "interleaved rounds (min-max); the floor is an empty one-canvas page measured in the same rounds")
+    pages = [("/site/?clock=12:00:00.00", "korvane-first-frame"), ("/empty/", "first-frame")]
+    if other:
+        pages.append(("/other/?clock=12:00:00.00", "korvane-first-frame"))
+    for throttling in [1, 4]:
+        times = [[] for _ in pages]
+        for _ in range(ROUNDS):
+            for (page, mark), seen in zip(pages, times):
+                seen.append(first_visit(origin, page, mark, throttling))
+        speed = "normal speed" if throttling == 1 else f"{throttling} x CPU throttling"
+        for i, kind in enumerate(["cold", "warm"]):
+            g, e = [t[i] for t in times[0]], [t[i] for t in times[1]]
+            ratio = statistics.median(g) / statistics.median(e)
+            beside = ""
+            if other:
+                o = [t[i] for t in times[2]]
+                beside = f"; the other build {spread(o)}, {statistics.median(o) / statistics.median(e):.2f} x"
+            print(f"  {speed}, {kind}: the title {spread(g)}; the empty page {spread(e)}; {ratio:.2f} x "
+                  f"(floor {FIRST_VISIT_RATIO} x: {verdict(ratio <= FIRST_VISIT_RATIO)}){beside}")
+
+
 def wait_until(driver, script, timeout=20):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
@@ -211,10 +261,17 @@ def verdict(ok):
     return "within" if ok else "OVER"
 
 
-def main():
+def main(sections):
+    known = ["transfer", "first", "idle", "frame"]
+    if any(section not in known for section in sections):
+        print(f"usage: bench/web/run [{' | '.join(known)} ...] (all of them without one)", file=sys.stderr)
+        return 2
+    sections = sections or known
     folder = tempfile.mkdtemp(prefix="korvane-bench-")
     try:
         shutil.copytree(SITE, os.path.join(folder, "site"))
+        if OTHER:
+            shutil.copytree(OTHER, os.path.join(folder, "other"))
         os.makedirs(os.path.join(folder, "empty"))
         with open(os.path.join(folder, "empty", "index.html"), "w") as f:
             f.write(EMPTY_PAGE)
@@ -236,105 +293,110 @@ def main():
         print(f"transfer: {total / 1024:.1f} KB gzip-compressed, all files (floor {TRANSFER_FLOOR_KB} KB: "
               f"{verdict(ok)})")
 
-        driver = start_browser()
-        try:
-            game, empty = [], []
-            for _ in range(LOADS):
-                driver.get(origin + "/site/?clock=12:00:00.00")
-                game.append(wait_until(driver, first_frame("korvane-first-frame")))
-                driver.get(origin + "/empty/")
-                empty.append(wait_until(driver, first_frame("first-frame")))
-            g, e = statistics.median(game), statistics.median(empty)
-            print(f"first frame: navigation start -> the title's first frame {g:.1f} ms median of {LOADS} "
-                  f"(min {min(game):.1f}, max {max(game):.1f}); an empty one-canvas page {e:.1f} ms "
-                  f"(min {min(empty):.1f}, max {max(empty):.1f}) (floor {FIRST_FRAME_FLOOR_MS} ms: "
-                  f"{verdict(g <= FIRST_FRAME_FLOOR_MS)})")
-        finally:
-            driver.quit()
-
-        # Each idle figure in a browser of its own: a renderer that has run other pages before
-        # keeps collecting their garbage for a while, which an idle page would be charged for.
-        for page, what in [("empty", "an empty one-canvas page"),
-                           ("blink", "an empty page with one 16 x 5 element blinking as the cursor did"),
-                           ("blink-css", "the same blink as a CSS opacity animation, no timer"),
-                           ("blink-offscreen", "the cheapest blink we found: an OffscreenCanvas by a timer")]:
+        if "first" in sections:
             driver = start_browser()
             try:
-                driver.get(origin + f"/{page}/")
-                wait_until(driver, first_frame("first-frame"))
-                time.sleep(SETTLE_SECONDS)
-                pid = page_renderer(driver, driver.service.process.pid)
-                percent, gpu = idle_percent(pid, IDLE_SECONDS, driver)
-                print(f"idle, {what}: {percent:.3f} % of a core{gpu} (for comparison)")
-            finally:
-                driver.quit()
-        places = [("title", []), ("colour prompt", [" ", "2"]),
-                  ("board", [" ", "2", "9", Keys.ENTER, "1", "2", Keys.ENTER, "2"])]
-        for place, keys in places:
-            driver = start_browser()
-            try:
-                driver.get(origin + "/site/?clock=12:00:00.00")
-                wait_until(driver, "return window.Module && Module.waiting === 1")
-                for key in keys:
-                    type_key(driver, key)
-                time.sleep(SETTLE_SECONDS)  # the page's loading work (the worker's caching, compiling) ends first
-                pid = page_renderer(driver, driver.service.process.pid)
-                percent, gpu = idle_percent(pid, IDLE_SECONDS, driver)
-                print(f"idle at the {place}: {percent:.3f} % of a core over {IDLE_SECONDS:.0f} s{gpu} "
-                      f"(floor {IDLE_FLOOR_PERCENT} %: {verdict(percent <= IDLE_FLOOR_PERCENT)})")
-            finally:
-                driver.quit()
-
-        driver = start_browser()
-        try:
-            driver.get(origin + "/site/?clock=12:00:00.00")
-            wait_until(driver, "return window.Module && Module.waiting === 1")
-            for key in [" ", "2", "9", Keys.ENTER, "1", "2", Keys.ENTER, "2"]:
-                type_key(driver, key)
-            size = driver.execute_script("return [Module.canvas.width, Module.canvas.height]")
-            print(f"frames on a canvas of {size[0]} x {size[1]} device pixels (the picture 1280 x 960):")
-            for what, keys in [("cursor moves", [Keys.ARROW_RIGHT, Keys.ARROW_LEFT] * 20),
-                               ("passes", ["p"] * 20)]:
-                times = []
-                for key in keys:
-                    type_key(driver, key)
-                    times.append(wait_until(driver, LAST_RUN)[1])
-                m = statistics.median(times)
-                print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
-                      f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
-            # A resize of the canvas that keeps the picture's size: the browser allocates the canvas
-            # again, and the page puts the picture again without drawing it.
-            times = []
-            for i in range(20):
-                before = wait_until(driver, LAST_RUN)[0]
-                height = 999 + (i % 2)
-                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                       {"width": 1280, "height": height, "deviceScaleFactor": 1, "mobile": False})
-                wait_until(driver, f"const run = (() => {{ {LAST_RUN} }})(); return run && run[0] > {before}")
-                times.append(wait_until(driver, LAST_RUN)[1])
-            m = statistics.median(times)
-            print(f"  resizes (the canvas allocated again, the picture put again): {m:.2f} ms median of {len(times)}, "
-                  f"max {max(times):.2f} ms (floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
-            # Whole screens changed on a canvas of the same size, each on a fresh load: the title
-            # left for the video type's screen, and that one for the colour legend in VGA.
-            for what, keys in [("the title's Space (the text screen rewritten)", [" "]),
-                               ("the video type's 2 (a new mode, every pixel)", [" ", "2"])]:
-                times = []
+                game, empty = [], []
                 for _ in range(LOADS):
+                    driver.get(origin + "/site/?clock=12:00:00.00")
+                    game.append(wait_until(driver, first_frame("korvane-first-frame")))
+                    driver.get(origin + "/empty/")
+                    empty.append(wait_until(driver, first_frame("first-frame")))
+                g, e = statistics.median(game), statistics.median(empty)
+                print(f"first frame, one browser: navigation start -> the title's first frame {g:.1f} ms median of "
+                      f"{LOADS} (min {min(game):.1f}, max {max(game):.1f}); an empty one-canvas page {e:.1f} ms "
+                      f"(min {min(empty):.1f}, max {max(empty):.1f}) (floor {FIRST_FRAME_FLOOR_MS} ms: "
+                      f"{verdict(g <= FIRST_FRAME_FLOOR_MS)})")
+            finally:
+                driver.quit()
+            first_visits(origin, OTHER)
+
+        if "idle" in sections:
+            # Each idle figure in a browser of its own: a renderer that has run other pages before
+            # keeps collecting their garbage for a while, which an idle page would be charged for.
+            for page, what in [("empty", "an empty one-canvas page"),
+                               ("blink", "an empty page with one 16 x 5 element blinking as the cursor did"),
+                               ("blink-css", "the same blink as a CSS opacity animation, no timer"),
+                               ("blink-offscreen", "the cheapest blink we found: an OffscreenCanvas by a timer")]:
+                driver = start_browser()
+                try:
+                    driver.get(origin + f"/{page}/")
+                    wait_until(driver, first_frame("first-frame"))
+                    time.sleep(SETTLE_SECONDS)
+                    pid = page_renderer(driver, driver.service.process.pid)
+                    percent, gpu = idle_percent(pid, IDLE_SECONDS, driver)
+                    print(f"idle, {what}: {percent:.3f} % of a core{gpu} (for comparison)")
+                finally:
+                    driver.quit()
+            places = [("title", []), ("colour prompt", [" ", "2"]),
+                      ("board", [" ", "2", "9", Keys.ENTER, "1", "2", Keys.ENTER, "2"])]
+            for place, keys in places:
+                driver = start_browser()
+                try:
                     driver.get(origin + "/site/?clock=12:00:00.00")
                     wait_until(driver, "return window.Module && Module.waiting === 1")
                     for key in keys:
                         type_key(driver, key)
+                    time.sleep(SETTLE_SECONDS)  # the page's loading work (the worker's caching, compiling) ends first
+                    pid = page_renderer(driver, driver.service.process.pid)
+                    percent, gpu = idle_percent(pid, IDLE_SECONDS, driver)
+                    print(f"idle at the {place}: {percent:.3f} % of a core over {IDLE_SECONDS:.0f} s{gpu} "
+                          f"(floor {IDLE_FLOOR_PERCENT} %: {verdict(percent <= IDLE_FLOOR_PERCENT)})")
+                finally:
+                    driver.quit()
+
+        if "frame" in sections:
+            driver = start_browser()
+            try:
+                driver.get(origin + "/site/?clock=12:00:00.00")
+                wait_until(driver, "return window.Module && Module.waiting === 1")
+                for key in [" ", "2", "9", Keys.ENTER, "1", "2", Keys.ENTER, "2"]:
+                    type_key(driver, key)
+                size = driver.execute_script("return [Module.canvas.width, Module.canvas.height]")
+                print(f"frames on a canvas of {size[0]} x {size[1]} device pixels (the picture 1280 x 960):")
+                for what, keys in [("cursor moves", [Keys.ARROW_RIGHT, Keys.ARROW_LEFT] * 20),
+                                   ("passes", ["p"] * 20)]:
+                    times = []
+                    for key in keys:
+                        type_key(driver, key)
+                        times.append(wait_until(driver, LAST_RUN)[1])
+                    m = statistics.median(times)
+                    print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
+                          f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
+                # A resize of the canvas that keeps the picture's size: the browser allocates the canvas
+                # again, and the page puts the picture again without drawing it.
+                times = []
+                for i in range(20):
+                    before = wait_until(driver, LAST_RUN)[0]
+                    height = 999 + (i % 2)
+                    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                           {"width": 1280, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                    wait_until(driver, f"const run = (() => {{ {LAST_RUN} }})(); return run && run[0] > {before}")
                     times.append(wait_until(driver, LAST_RUN)[1])
                 m = statistics.median(times)
-                print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
-                      f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
-        finally:
-            driver.quit()
-            server.shutdown()
+                print(f"  resizes (the canvas allocated again, the picture put again): {m:.2f} ms median of "
+                      f"{len(times)}, max {max(times):.2f} ms (floor {FRAME_FLOOR_MS} ms: "
+                      f"{verdict(m <= FRAME_FLOOR_MS)})")
+                # Whole screens changed on a canvas of the same size, each on a fresh load: the title
+                # left for the video type's screen, and that one for the colour legend in VGA.
+                for what, keys in [("the title's Space (the text screen rewritten)", [" "]),
+                                   ("the video type's 2 (a new mode, every pixel)", [" ", "2"])]:
+                    times = []
+                    for _ in range(LOADS):
+                        driver.get(origin + "/site/?clock=12:00:00.00")
+                        wait_until(driver, "return window.Module && Module.waiting === 1")
+                        for key in keys:
+                            type_key(driver, key)
+                        times.append(wait_until(driver, LAST_RUN)[1])
+                    m = statistics.median(times)
+                    print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
+                          f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
+            finally:
+                driver.quit()
+        server.shutdown()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

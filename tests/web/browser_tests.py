@@ -17,6 +17,7 @@ Run by tests/web/run, which builds nothing: scripts/web and the ci build come fi
 import base64
 import functools
 import http.server
+import importlib
 import os
 import shutil
 import signal
@@ -358,11 +359,13 @@ class Browser(webdriver.Chrome):
     Chromium leaves its singleton socket's folder in TMPDIR, and a profile it is not given is
     made there too; its other settings go there as well."""
 
-    def __init__(self):
+    def __init__(self, page_load_strategy="normal"):
         self.folder = tempfile.mkdtemp(prefix="korvane-chromium-")
         try:
             options = webdriver.ChromeOptions()
             options.binary_location = "/usr/bin/chromium"
+            # "none" returns from a navigation at once, for a test that acts while the page loads.
+            options.page_load_strategy = page_load_strategy
             # Chromium's sandbox cannot start as root; anyone else keeps it.
             if hasattr(os, "geteuid") and os.geteuid() == 0:
                 options.add_argument("--no-sandbox")
@@ -390,8 +393,8 @@ class Browser(webdriver.Chrome):
             shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def start_browser():
-    return Browser()
+def start_browser(page_load_strategy="normal"):
+    return Browser(page_load_strategy)
 
 
 def set_viewport(driver, width, height, scale=1):
@@ -839,8 +842,9 @@ class PageBehaviour(PageTestCase):
         self.assertEqual(seen, {text_colour, palette[background]}, "the cursor both shown and hidden")
 
     def test_timing_marks_are_the_latest_of_each_and_a_reader_may_clear_them(self):
-        """The first frame, the program's last wake and sleep, the measure between them and the
-        cursor's last change are User Timing marks, one of each however long the page runs."""
+        """The loading's moments, the first frame, the program's last wake and sleep, the measure
+        between them and the cursor's last change are User Timing marks, one of each however long
+        the page runs."""
         latest = ("return performance.getEntries().filter(e => e.name.startsWith('korvane-'))"
                   ".map(e => [e.name, e.entryType, e.startTime, e.duration, e.detail || null])")
         open_page(self.driver, self.site)
@@ -850,9 +854,10 @@ class PageBehaviour(PageTestCase):
                     "eight changes of the cursor, blinks among them (changes seen)")
         entries = self.driver.execute_script(latest)
         names = [(name, kind) for name, kind, *_ in entries]
-        self.assertEqual(sorted(names), [("korvane-cursor", "mark"), ("korvane-first-frame", "mark"),
+        self.assertEqual(sorted(names), [("korvane-compiled", "mark"), ("korvane-cursor", "mark"),
+                                         ("korvane-first-frame", "mark"), ("korvane-page-ready", "mark"),
                                          ("korvane-ran", "measure"), ("korvane-slept", "mark"),
-                                         ("korvane-woke", "mark")], entries)
+                                         ("korvane-started", "mark"), ("korvane-woke", "mark")], entries)
         at = {name: (start, duration, detail) for name, _, start, duration, detail in entries}
         self.assertLess(at["korvane-first-frame"][0], at["korvane-woke"][0])
         self.assertLessEqual(at["korvane-woke"][0], at["korvane-slept"][0], "asleep at an idle point")
@@ -1598,10 +1603,18 @@ class PageMessages(unittest.TestCase):
 # --- Running the tests, each in a process of its own -----------------------------------------
 
 
+def test_modules():
+    """This file's tests and those of the other *_tests.py files beside it, which the same
+    runner runs: their classes are named apart."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    others = sorted(n[:-3] for n in os.listdir(here) if n.endswith("_tests.py") and n != "browser_tests.py")
+    return [sys.modules[__name__]] + [importlib.import_module(n) for n in others]
+
+
 def test_names(patterns):
     """The tests' names (Class.test), those that the patterns (Class or Class.test) name."""
     names = []
-    suites = [unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])]
+    suites = [unittest.defaultTestLoader.loadTestsFromModule(m) for m in test_modules()]
     while suites:
         for item in suites.pop(0):
             if isinstance(item, unittest.TestSuite):
@@ -1730,7 +1743,9 @@ def main(arguments):
     global OUTPUT
     if arguments[:1] == ["--one"]:
         # One test, in this process: the runner below gives it its folders.
-        return 0 if unittest.main(argv=[sys.argv[0], "-v", arguments[1]], exit=False).result.wasSuccessful() else 1
+        module = next(m for m in test_modules() if hasattr(m, arguments[1].split(".")[0]))
+        return 0 if unittest.main(module=module, argv=[sys.argv[0], "-v", arguments[1]],
+                                  exit=False).result.wasSuccessful() else 1
     jobs = int(os.environ.get("KORVANE_WEB_TEST_JOBS", min(8, os.cpu_count() or 1)))
     if arguments[:1] == ["-j"]:
         jobs, arguments = int(arguments[1]), arguments[2:]

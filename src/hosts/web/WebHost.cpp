@@ -139,10 +139,12 @@ EM_JS(void, pageCursor, (int shown, int left, int top, int width, int height, in
 });
 
 // What the program waits for: 0 nothing (it runs), 1 a key (an idle point), 2 a pause's end.
+// The page's loader hands the keys typed before the start over at idle points.
 EM_JS(void, pageWaiting, (int kind, int idleWaits, int pauses), {
     Module.waiting = kind;
     Module.idleWaits = idleWaits;
     Module.pauses = pauses;
+    if (kind && Module.waits) Module.waits(kind);
 });
 
 // Sleeps until the page calls Module.wake (a key, a press, a resize) or the timeout passes;

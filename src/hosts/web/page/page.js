@@ -1,8 +1,8 @@
 // The page around the game: the canvas's size in device pixels, the blinking cursor, pointer
 // presses, the touch keys, the fullscreen, screenshot, recording and share buttons, the
-// replay of a shared game, the game in progress kept in the browser's storage, the
-// end-of-program page and the offline worker. The game itself is korvane.js with korvane.wasm; its host lives in
-// WebHost.cpp.
+// replay of a shared game, the game in progress kept in the browser's storage and the
+// end-of-program page. The game itself is korvane.js with korvane.wasm, which boot.js loads; its
+// host lives in WebHost.cpp.
 'use strict';
 (function () {
   const canvas = document.getElementById('screen');
@@ -24,7 +24,8 @@
   }
 
   const cursor = blinkingCursor(document.getElementById('cursor'));
-  const Module = {
+  // boot.js made the runtime's Module, and loads the program.
+  const Module = Object.assign(window.Module, {
     canvas: canvas,
     showCursor: cursor.show,
     mark: mark,
@@ -47,8 +48,7 @@
       cursor.show(false);
       say('Korvane stopped because of an error in the page.', false);
     },
-  };
-  window.Module = Module;
+  });
 
   // The page's moments for the benchmark and the tests, as the browser's User Timing marks.
   // Only the latest of each name is kept, so a long session holds one of each however long it
@@ -470,19 +470,8 @@
   // whether to continue a kept game.
   linkedRecording().then(function (text) {
     if (text !== null) Module.replayText = text;
-    return (text === null ? keeping.choose() : Promise.resolve()).then(function () {
-      const program = document.createElement('script');
-      program.src = 'korvane.js';
-      document.body.appendChild(program);
-    });
+    return (text === null ? keeping.choose() : Promise.resolve()).then(Module.start);
   }, function () {
     say('The game in this link cannot be read: the link is cut short or damaged.', false);
   });
-
-  // After one visit the site works without a network; the worker waits for the game first.
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    window.addEventListener('load', function () {
-      navigator.serviceWorker.register('sw.js').catch(function () {});
-    });
-  }
 })();
