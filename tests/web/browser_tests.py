@@ -1693,6 +1693,27 @@ class Touch(unittest.TestCase):
                     self.assertLess(ky - (py + ph), 60, f"room left empty between picture and keys: {geometry}")
 
 
+    def test_nothing_in_the_notch_or_under_the_home_bar(self):
+        driver = self.driver
+        for width, height, insets in [(390, 844, {"top": 47, "bottom": 34, "left": 0, "right": 0}),
+                                      (844, 390, {"top": 0, "bottom": 21, "left": 47, "right": 47})]:
+            with self.subTest(f"{width}x{height}"):
+                emulate(driver, width, height, 3, True)
+                driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": insets})
+                open_page(driver, self.site)
+                boxes = driver.execute_script(
+                    "const c = Module.canvas.getBoundingClientRect(), a = Module.area, r = devicePixelRatio;"
+                    "const shown = Array.from(document.querySelectorAll('#touch-keys button, #bar button, #bar select'))"
+                    ".filter(e => e.offsetParent !== null).map(e => e.getBoundingClientRect());"
+                    "return [[c.left + a.x / r, c.top + a.y / r, a.width / r, a.height / r]]"
+                    ".concat(shown.map(b => [b.left, b.top, b.width, b.height]));")
+                for x, y, w, h in boxes:
+                    self.assertGreaterEqual(x, insets["left"] - 0.5, boxes)
+                    self.assertGreaterEqual(y, insets["top"] - 0.5, boxes)
+                    self.assertLessEqual(x + w, width - insets["right"] + 0.5, boxes)
+                    self.assertLessEqual(y + h, height - insets["bottom"] + 0.5, boxes)
+
+
 class KeyboardAndReaders(PageTestCase):
     """The page's controls by Tab, the screen's text for screen readers, a steady cursor for
     readers who ask for less motion, and the picture's size under zoom."""

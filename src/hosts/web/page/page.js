@@ -290,7 +290,8 @@
   window.addEventListener('keydown', function (event) {
     const control = document.activeElement;
     if (!control || control === document.body || control === canvas) return;
-    const list = control.tagName === 'SELECT' && event.key.startsWith('Arrow');
+    // A list reached by the keyboard takes its arrows; one the pointer left focused does not.
+    const list = control.tagName === 'SELECT' && event.key.startsWith('Arrow') && control.matches(':focus-visible');
     if (event.key === 'Enter' || event.key === ' ' || event.key === 'Tab' || list) event.stopImmediatePropagation();
   }, true);
 
