@@ -1775,9 +1775,11 @@ class KeyboardAndReaders(PageTestCase):
                 type_tokens(driver, tokens)
                 wait_script(driver, "return said.join('|')", lambda t: all(w in t for w in said.split("|")),
                             f"{said!r} said")
-        # The final count's figures, as the screen prints them.
+        # The final count, its figures and the winner, as the screen prints them.
         text = " ".join(self.screen_text())
+        self.assertIn("SCORE", text)
         self.assertRegex(text, r"\d")
+        self.assertRegex(text, r"BLUE WINS!|RED WINS!|IT'S A TIE")
 
     def test_reduced_motion_gives_a_steady_cursor(self):
         driver = self.driver
