@@ -1393,6 +1393,8 @@ class PageMessages(unittest.TestCase):
             message = driver.find_element(By.ID, "message")
             self.assertTrue(message.is_displayed())
             self.assertEqual(message.text.strip(), "Korvane needs WebAssembly, which this browser does not have.")
+            errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+            self.assertEqual(errors, [], "the page's script failed on the way")
         finally:
             driver.quit()
             site.stop()
@@ -1795,6 +1797,16 @@ class KeyboardAndReaders(PageTestCase):
             changes = driver.execute_script("return cursorLog.filter(e => e[0] > arguments[0])", start)
             self.assertEqual(changes, [], "the cursor changed")
             self.assertIsNotNone(driver.execute_script("return Module.cursor"))
+            # Asked for motion again, it blinks; asked for less once more, it stays, shown.
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+            wait_script(driver, "return cursorLog.filter(e => e[0] > arguments[0]).length", lambda n: n >= 3,
+                        "the cursor blinking again (changes seen)")
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                   {"features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+            wait_script(driver, "return cursorLog[cursorLog.length - 1][1]", bool, "the cursor shown, steadily")
+            settled = driver.execute_script("return [cursorLog.length, performance.now()]")
+            time.sleep(1)  # a second is what is tested: nothing changes in it
+            self.assertEqual(driver.execute_script("return cursorLog.length"), settled[0], "the cursor still blinks")
         finally:
             driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 

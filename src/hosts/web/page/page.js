@@ -14,6 +14,7 @@
   const lastText = document.getElementById('last-text');
   const withoutClock = document.getElementById('without-clock');
   const screenshotButton = document.getElementById('screenshot');
+  let touchKeysReady = false;  // set up further down; a message may come before
 
   function say(text, offerRestart) {
     messageText.textContent = text;
@@ -22,13 +23,13 @@
     // Nothing to photograph while the message covers the screen.
     screenshotButton.hidden = true;
     if (offerRestart) again.focus();
-    showTouchKeys();
+    if (touchKeysReady) showTouchKeys();
   }
   function unsay() {
     message.hidden = true;
     lastText.hidden = withoutClock.hidden = true;
     screenshotButton.hidden = false;
-    showTouchKeys();
+    if (touchKeysReady) showTouchKeys();
   }
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
@@ -153,7 +154,7 @@
     const drawn = typeof OffscreenCanvasRenderingContext2D === 'function' && element.transferControlToOffscreen
                     ? element.transferControlToOffscreen() : element;
     const context = drawn.getContext('2d');
-    let place = '', colour = '', shown = false, blinks = false, start = 0, on = false, timer = 0;
+    let place = '', colour = '', shown = false, asked = false, blinks = false, start = 0, on = false, timer = 0;
     function paint(visible, restart) {
       on = visible;
       if (visible) {
@@ -180,7 +181,13 @@
     // shows it at once and blinks from there, as typing does.
     // A reader who asks for less motion gets a steady cursor.
     const still = window.matchMedia('(prefers-reduced-motion: reduce)');
-    if (still.addEventListener) still.addEventListener('change', function () { blinks = blinks && !still.matches; schedule(); });
+    if (still.addEventListener) {
+      still.addEventListener('change', function () {
+        blinks = asked && !still.matches;
+        if (shown && !blinks && !on) paint(true);
+        schedule();
+      });
+    }
     function show(visible, left, top, width, height, rgb, blinking, restart) {
       if (!visible) {
         shown = false;
@@ -206,7 +213,8 @@
         paint(true, true);
       }
       shown = true;
-      blinks = blinking && !still.matches;
+      asked = blinking;
+      blinks = asked && !still.matches;
       if (!blinks && !on) paint(true);
       schedule();
     }
@@ -386,6 +394,7 @@
     button.classList.remove('confirm');
     button.textContent = button.dataset.label;
   }
+  touchKeysReady = true;
   showTouchKeys();
   if (coarse.addEventListener) coarse.addEventListener('change', showTouchKeys);
   window.addEventListener('keydown', function (event) {
