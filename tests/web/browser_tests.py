@@ -1798,9 +1798,12 @@ class KeyboardAndReaders(PageTestCase):
             self.assertEqual(changes, [], "the cursor changed")
             self.assertIsNotNone(driver.execute_script("return Module.cursor"))
             # Asked for motion again, it blinks; asked for less once more, it stays, shown.
-            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
-            wait_script(driver, "return cursorLog.filter(e => e[0] > arguments[0]).length", lambda n: n >= 3,
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                   {"features": [{"name": "prefers-reduced-motion", "value": "no-preference"}]})
+            wait_script(driver, f"return cursorLog.filter(e => e[0] > {start}).length", lambda n: n >= 3,
                         "the cursor blinking again (changes seen)")
+            # Asked while the blink has it hidden: a steady cursor is then a shown one.
+            wait_script(driver, "return cursorLog[cursorLog.length - 1][1]", lambda on: not on, "a blink's hidden half")
             driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
                                    {"features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
             wait_script(driver, "return cursorLog[cursorLog.length - 1][1]", bool, "the cursor shown, steadily")
