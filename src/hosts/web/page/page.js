@@ -1,8 +1,7 @@
 // The page around the game: the canvas's size in device pixels, the blinking cursor, pointer
 // presses, the touch keys, the screen's text for readers, the picture's fit, the fullscreen,
-// screenshot, recording and share buttons, the
-// replay of a shared game, the game in progress kept in the browser's storage, the
-// end-of-program page and the offline worker. The game itself is korvane.js with korvane.wasm; its host lives in
+// screenshot, recording and share buttons, the replay of a shared game, the game in progress
+// kept in the browser's storage, the end-of-program page and the offline worker. The game itself is korvane.js with korvane.wasm; its host lives in
 // WebHost.cpp.
 'use strict';
 (function () {
@@ -177,8 +176,6 @@
       if ((half % 2 === 0) !== on) paint(!on);
       timer = setTimeout(schedule, Math.max(0, (half + 1) * halfPeriod - since));
     }
-    // At a place in the canvas's device pixels; `restart` (a changed picture, a moved cursor)
-    // shows it at once and blinks from there, as typing does.
     // A reader who asks for less motion gets a steady cursor.
     const still = window.matchMedia('(prefers-reduced-motion: reduce)');
     if (still.addEventListener) {
@@ -188,6 +185,8 @@
         schedule();
       });
     }
+    // At a place in the canvas's device pixels; `restart` (a changed picture, a moved cursor)
+    // shows it at once and blinks from there, as typing does.
     function show(visible, left, top, width, height, rgb, blinking, restart) {
       if (!visible) {
         shown = false;
