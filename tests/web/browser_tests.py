@@ -1601,7 +1601,7 @@ class Touch(unittest.TestCase):
         steps = [
             ([], [" "]),
             ([" "], ["1", "2"]),
-            (["2"], ["Escape"] + digits + ["Backspace", "Enter"]),
+            (["2"], digits + ["Backspace", "Enter"]),  # Esc does nothing at a number prompt
             (["9", "Enter", "1", "2", "Enter"], ["1", "2"]),
             (["2"], board),
         ]

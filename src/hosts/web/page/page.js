@@ -370,7 +370,7 @@
       if (/any key/i.test(text)) wanted.add(' ');
       if (typing) {
         for (const key of '0123456789') wanted.add(key);
-        wanted.add('Backspace').add('Enter').add('Escape');
+        wanted.add('Backspace').add('Enter');
       } else {
         for (const key of choices) wanted.add(key);
         const question = text.match(/\[([A-Z])\/([A-Z])\]/);
