@@ -74,6 +74,8 @@ class WebHost final : public PageHost {
     picture::PixelRect pictureArea(int width, int height) const;
     // Tells the page the rows of text that changed since it was last told, for readers.
     void tellText(const Screen& screen);
+    // A row of the screen's text in UTF-8, without its trailing blanks.
+    const std::string& rowText(const Screen& screen, int row);
 
     const std::optional<double> virtualStart_;
     VirtualClock<Ticks> virtualClock_{0};
@@ -99,9 +101,9 @@ class WebHost final : public PageHost {
     std::vector<std::uint8_t> shown_;  // the indices last drawn, to find the rows that changed
     int shownWidth_ = 0, shownHeight_ = 0;
     std::vector<std::uint8_t> screenshot_;
-    // The screen's text rows as last told to the page, in code page 437; a row's 81st byte
-    // is its length. Compared in place, so that an unchanged screen costs no allocation.
-    std::array<std::array<std::uint8_t, 81>, Screen::TextRows> toldText_{};
+    // The screen's text rows as last told to the page; each keeps its room once it has grown,
+    // so that an unchanged screen costs no allocation.
+    std::array<std::string, Screen::TextRows> toldText_;
     int toldColumns_ = 0;
     std::string rowText_;
 };
@@ -199,6 +201,9 @@ EM_JS(void, pageSaveScreenshot, (const void* indices, int width, int height, con
 
 // 'exact' for whole display pixels per screen pixel, else the sharp 4:3 picture.
 EM_JS(int, pageExactPicture, (), { return Module.pictureFit === 'exact' ? 1 : 0; });
+// clang-format on
+picture::Fit pictureFit() { return pageExactPicture() ? picture::Fit::Exact : picture::Fit::Sharp; }
+// clang-format off
 // Where the picture lies in the canvas, for the page's tests.
 EM_JS(void, pageArea, (int x, int y, int width, int height), {
     Module.area = {x: x, y: y, width: width, height: height};
@@ -236,13 +241,8 @@ void WebHost::beginRun() {
 void WebHost::endRun() {
     if (screen_) {
         // What was printed last is on the text cursor's row (a *Break*); a cleared screen has none.
-        const int row = screen_->cursorRow();
-        rowText_.clear();
-        for (int column = 1; column <= screen_->textColumns(); ++column)
-            appendUtf8(rowText_, cp437ToUnicode(screen_->characterAt(row, column)));
-        const std::size_t end = rowText_.find_last_not_of(' ');
-        rowText_.resize(end == std::string::npos ? 0 : end + 1);
-        pageLastText(rowText_.data(), static_cast<int>(rowText_.size()));
+        const std::string& text = rowText(*screen_, screen_->cursorRow());
+        pageLastText(text.data(), static_cast<int>(text.size()));
     }
     keys_ = nullptr;
     screen_ = nullptr;
@@ -359,30 +359,27 @@ void WebHost::saveScreenshot() {
 }
 
 picture::PixelRect WebHost::pictureArea(int width, int height) const {
-    return picture::placePicture(pageExactPicture() ? picture::Fit::Exact : picture::Fit::Sharp, shownWidth_,
-                                 shownHeight_, width, height);
+    return picture::placePicture(pictureFit(), shownWidth_, shownHeight_, width, height);
+}
+
+const std::string& WebHost::rowText(const Screen& screen, int row) {
+    rowText_.clear();
+    for (int column = 1; column <= screen.textColumns(); ++column)
+        appendUtf8(rowText_, cp437ToUnicode(screen.characterAt(row, column)));
+    const std::size_t end = rowText_.find_last_not_of(' ');
+    rowText_.resize(end == std::string::npos ? 0 : end + 1);
+    return rowText_;
 }
 
 void WebHost::tellText(const Screen& screen) {
-    const int columns = screen.textColumns();
-    const bool all = columns != toldColumns_;
-    toldColumns_ = columns;
+    const bool all = screen.textColumns() != toldColumns_;
+    toldColumns_ = screen.textColumns();
     for (int row = 1; row <= Screen::TextRows; ++row) {
-        std::array<std::uint8_t, 81> now{};
-        int length = 0;
-        for (int column = 1; column <= columns; ++column) {
-            now[static_cast<std::size_t>(column - 1)] = screen.characterAt(row, column);
-            if (now[static_cast<std::size_t>(column - 1)] != ' ') length = column;
-        }
-        std::fill(now.begin() + length, now.begin() + 80, ' ');
-        now[80] = static_cast<std::uint8_t>(length);
-        auto& told = toldText_[static_cast<std::size_t>(row - 1)];
-        if (!all && now == told) continue;
-        told = now;
-        rowText_.clear();
-        for (int i = 0; i < length; ++i)
-            appendUtf8(rowText_, cp437ToUnicode(now[static_cast<std::size_t>(i)]));
-        pageTextRow(row, rowText_.data(), static_cast<int>(rowText_.size()));
+        const std::string& text = rowText(screen, row);
+        std::string& told = toldText_[static_cast<std::size_t>(row - 1)];
+        if (!all && text == told) continue;
+        told = text;
+        pageTextRow(row, text.data(), static_cast<int>(text.size()));
     }
     pageTextShown();
 }
@@ -433,8 +430,7 @@ bool WebHost::draw(const Screen& screen) {
     canvasWidth_ = width;
     canvasHeight_ = height;
     const IndexedFrame frame = screen.frame();
-    const picture::PixelRect area = picture::placePicture(
-        pageExactPicture() ? picture::Fit::Exact : picture::Fit::Sharp, frame.width, frame.height, width, height);
+    const picture::PixelRect area = picture::placePicture(pictureFit(), frame.width, frame.height, width, height);
     pageArea(area.x, area.y, area.width, area.height);
     bool whole = false;
     if (frame.palette != palette_) {
