@@ -1728,10 +1728,8 @@ class KeyboardAndReaders(PageTestCase):
         for _ in range(6):
             ActionChains(driver).send_keys(Keys.TAB).perform()
             order.append(driver.execute_script("return document.activeElement.id"))
-        self.assertEqual(order[:5], ["share", "save-recording", "picture", "fullscreen", "screenshot"])
+        self.assertEqual(order, ["screen", "share", "save-recording", "picture", "fullscreen", "screenshot"])
         # Shift+Tab comes back; Enter presses the focused button rather than placing a disc.
-        ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
-        self.assertEqual(driver.execute_script("return document.activeElement.id"), "screenshot")
         ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
         self.assertEqual(driver.execute_script("return document.activeElement.id"), "fullscreen")
         idle = page_state(driver)[1]
@@ -1741,11 +1739,16 @@ class KeyboardAndReaders(PageTestCase):
         ActionChains(driver).send_keys(Keys.ENTER).perform()
         wait_script(driver, "return !document.fullscreenElement", bool, "out of fullscreen by Enter")
         self.assertEqual(page_state(driver)[1], idle, "Enter on a button reached the game")
-        # The game's other keys still reach it with the focus on a button.
+        # The game's other keys still reach it with the focus on a button; back on the screen,
+        # by Shift+Tab, Enter is the game's again.
         type_tokens(driver, ["Right", "Right"])
         self.assertEqual(driver.execute_script("return document.activeElement.id"), "fullscreen")
-        self.assert_same_screen(headless_shot(SETUP_VGA_TWO + ["Right", "Right"], "keys-beside-focus"),
-                                "keys-beside-focus")
+        for _ in range(4):
+            ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.assertEqual(driver.execute_script("return document.activeElement.id"), "screen")
+        type_tokens(driver, ["Enter"])
+        tokens = SETUP_VGA_TWO + ["Right", "Right", "Enter"]
+        self.assert_same_screen(headless_shot(tokens, "keys-beside-focus"), "keys-beside-focus")
 
     def screen_text(self):
         return self.driver.execute_script(
