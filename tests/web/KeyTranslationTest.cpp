@@ -43,7 +43,7 @@ const KeyCase keyCases[] = {
     {"Escape", "Escape", none, ch(key::Esc), true},
     {"OldEscape", "Esc", none, ch(key::Esc), true},
     {"Backspace", "Backspace", none, ch(key::Backspace), true},
-    {"Tab", "Tab", none, ch(key::Tab), true},
+    {"Tab", "Tab", none, ch(key::Tab), false},  // the page's, to reach its controls
     {"Up", "ArrowUp", none, ext(scan::Up), true},
     {"Down", "ArrowDown", none, ext(scan::Down), true},
     {"Left", "ArrowLeft", none, ext(scan::Left), true},

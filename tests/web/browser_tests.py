@@ -36,6 +36,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.select import Select
 from selenium.webdriver.common.utils import free_port
 
 SITE = os.environ["KORVANE_SITE"]
@@ -143,6 +144,17 @@ def decode_png(data):
     return width, height, [[tuple(line[i:i + 3]) for i in range(0, len(line), channels)] for line in raw], palette
 
 
+def png_chunk(data, kind):
+    """The body of the file's first chunk of that kind, or None."""
+    at = 8
+    while at < len(data):
+        length, found = struct.unpack(">I4s", data[at:at + 8])
+        if found == kind:
+            return data[at + 8:at + 8 + length]
+        at += 12 + length
+    return None
+
+
 def read_file(path):
     with open(path, "rb") as f:
         return f.read()
@@ -155,6 +167,19 @@ def letterbox(width, height):
     else:
         w, h = width, (width * 3 + 2) // 4
     return (width - w) // 2, (height - h) // 2, w, h
+
+
+def picture_area(info):
+    """Where the page says it put the picture in its canvas, checked against the fit it chose:
+    the sharp picture is the letterbox; exact pixels are a whole number each way."""
+    area = info["area"]
+    ax, ay, aw, ah = area["x"], area["y"], area["width"], area["height"]
+    if info.get("fit") == "exact":
+        fw, fh = info["frame"]["width"], info["frame"]["height"]
+        assert aw % fw == 0 and ah % fh == 0, f"exact pixels in {aw} x {ah} for {fw} x {fh}"
+    else:
+        assert (ax, ay, aw, ah) == letterbox(info["width"], info["height"]), f"the sharp picture at {area}"
+    return ax, ay, aw, ah
 
 
 # --- The headless host ---------------------------------------------------------------------
@@ -472,9 +497,9 @@ def frame_point(driver, x, y):
     """The page's CSS point at the centre of the screen pixel (x, y) of the frame it shows."""
     info = driver.execute_script(
         "const r = Module.canvas.getBoundingClientRect();"
-        "return {left: r.left, top: r.top, cssWidth: r.width, cssHeight: r.height,"
-        " width: Module.canvas.width, height: Module.canvas.height, frame: Module.frame};")
-    ax, ay, aw, ah = letterbox(info["width"], info["height"])
+        "return {left: r.left, top: r.top, cssWidth: r.width, cssHeight: r.height, area: Module.area,"
+        " fit: Module.pictureFit, width: Module.canvas.width, height: Module.canvas.height, frame: Module.frame};")
+    ax, ay, aw, ah = picture_area(info)
     fw, fh = info["frame"]["width"], info["frame"]["height"]
     assert 0 <= x < fw and 0 <= y < fh, f"({x}, {y}) is off the {fw} x {fh} frame"
     device_x = ax + (x + 0.5) * aw / fw
@@ -495,6 +520,26 @@ def press_at(driver, x, y, pointer):
     for kind in ["mousePressed", "mouseReleased"]:
         driver.execute_cdp_cmd("Input.dispatchMouseEvent",
                                {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+
+
+def shown_touch_keys(driver):
+    """The touch keys shown, by the key each types, in the page's order."""
+    return driver.execute_script(
+        "return Array.from(document.querySelectorAll('#touch-keys button'))"
+        ".filter(b => b.offsetParent !== null).map(b => b.dataset.key)")
+
+
+def touch_key_box(driver, key):
+    return driver.execute_script(
+        "const b = document.querySelector(`#touch-keys button[data-key=\"${arguments[0]}\"]`);"
+        "if (!b || b.offsetParent === null) return null;"
+        "const r = b.getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", key)
+
+
+def tap_touch_key(driver, key):
+    """A finger's tap on the touch key, which must be shown."""
+    box = wait_until(lambda: touch_key_box(driver, key), bool, f"the touch key {key!r} shown")
+    press_at(driver, box[0] + box[2] / 2, box[1] + box[3] / 2, "touch")
 
 
 def watch_presses(driver):
@@ -600,8 +645,9 @@ def page_picture(driver):
     info = driver.execute_script(
         "const r = Module.canvas.getBoundingClientRect();"
         "return {left: r.left, top: r.top, width: Module.canvas.width, height: Module.canvas.height,"
-        " ratio: devicePixelRatio, frame: Module.frame, cursor: Module.cursor};")
-    ax, ay, aw, ah = letterbox(info["width"], info["height"])
+        " ratio: devicePixelRatio, frame: Module.frame, cursor: Module.cursor, area: Module.area,"
+        " fit: Module.pictureFit};")
+    ax, ay, aw, ah = picture_area(info)
     left = round(info["left"] * info["ratio"]) + ax
     top = round(info["top"] * info["ratio"]) + ay
     fw, fh = info["frame"]["width"], info["frame"]["height"]
@@ -896,17 +942,11 @@ class PageBehaviour(PageTestCase):
             open_page(self.driver, self.site)
             touch = self.driver.find_element(By.ID, "touch-keys")
             self.assertTrue(touch.is_displayed(), "the touch keys are hidden on a touch screen")
-            keys = [b.get_attribute("data-key") for b in touch.find_elements(By.TAG_NAME, "button")]
-            self.assertEqual(sorted(keys), sorted(list("0123456789") + ["Backspace", "Enter", "Escape"]),
-                             "the touch keys are the ones a tap on the picture cannot stand for")
+            self.assertEqual(shown_touch_keys(self.driver), [" "], "the title asks for any key")
 
             def tap_key(key):
-                button = touch.find_element(By.CSS_SELECTOR, f'button[data-key="{key}"]')
-                box = self.driver.execute_script(
-                    "const r = arguments[0].getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]",
-                    button)
                 before = page_state(self.driver)[1]
-                press_at(self.driver, box[0], box[1], "touch")
+                tap_touch_key(self.driver, key)
                 wait_idle_after(self.driver, before)
 
             # Taps on the picture and on the keys, with the digits' editing and Esc.
@@ -917,11 +957,9 @@ class PageBehaviour(PageTestCase):
             tokens = [CLICK_TITLE, '"2"', '"9"', "Enter", '"13"', "Backspace", '"2"', "Enter", "click 287 103",
                       "click 105 119"]
             self.assert_same_screen(headless_shot(tokens, "touch-keys"), "touch-keys")
-            # Esc, which no tap on the picture stands for, ends the program.
-            button = touch.find_element(By.CSS_SELECTOR, 'button[data-key="Escape"]')
-            press_at(self.driver, *self.driver.execute_script(
-                "const r = arguments[0].getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]",
-                button), "touch")
+            # Esc, which no tap on the picture stands for, ends the program at its second tap.
+            tap_touch_key(self.driver, "Escape")
+            tap_touch_key(self.driver, "Escape")
             self.assertEqual(wait_ended(self.driver), "0")
         finally:
             self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
@@ -940,11 +978,12 @@ class PageBehaviour(PageTestCase):
         names = [n for n in files if n.endswith(".png")]
         self.assertEqual(len(names), 1, files)
         self.assertRegex(names[0], r"^korvane-\d{8}-\d{6}\.png$")
-        width, height, rows, _ = decode_png(read_file(os.path.join(folder, names[0])))
-        _, _, expected, palette = decode_png(read_file(headless_shot(SETUP_EGA_TWO, "screenshot-button")))
-        self.assertEqual((width, height), (320, 200))
-        wrong = sum(rows[y][x][:3] != palette[expected[y][x]] for y in range(200) for x in range(320))
-        self.assertEqual(wrong, 0, "the downloaded screenshot is not the screen")
+        # The native program's file: the same indices, palette and pixel shape (pHYs 6 : 5 per unit).
+        saved = read_file(os.path.join(folder, names[0]))
+        expected_file = read_file(headless_shot(SETUP_EGA_TWO, "screenshot-button"))
+        self.assertEqual(decode_png(saved), decode_png(expected_file), "the downloaded screenshot is not the screen")
+        self.assertEqual(png_chunk(saved, b"pHYs"), png_chunk(expected_file, b"pHYs"))
+        self.assertEqual(png_chunk(saved, b"pHYs"), struct.pack(">IIB", 6, 5, 0))
 
         fullscreen = "return !!document.fullscreenElement"
         self.driver.find_element(By.ID, "fullscreen").click()
@@ -1009,11 +1048,15 @@ class SameScreensByClicks(PageTestCase):
         self.check_cases("mouse")
 
     def test_touch_taps(self):
+        # Room for the touch keys and still twice the text mode's width, whose pixels are then
+        # unmixed at their centres.
+        set_viewport(self.driver, 1400, 1300)
         self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         try:
             self.check_cases("touch")
         finally:
             self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            set_viewport(self.driver, 1280, 1000)
 
     def test_no_ends_the_program(self):
         open_page(self.driver, self.site)
@@ -1579,7 +1622,8 @@ class PageMessages(unittest.TestCase):
             driver.get(site.origin + "/?clock=25:00:00")
             message = driver.find_element(By.ID, "message")
             wait_until(message.is_displayed, bool, "the page's message shown")
-            self.assertEqual(message.text.strip(), 'The clock parameter "25:00:00" is not HH:MM:SS or HH:MM:SS.hh.')
+            self.assertEqual(driver.find_element(By.ID, "message-text").text.strip(),
+                             'The clock parameter "25:00:00" is not HH:MM:SS or HH:MM:SS.hh.')
             self.assertEqual(page_state(driver)[1], 0, "the game started anyway")
         finally:
             driver.quit()
@@ -1595,6 +1639,495 @@ class PageMessages(unittest.TestCase):
             message = driver.find_element(By.ID, "message")
             self.assertTrue(message.is_displayed())
             self.assertEqual(message.text.strip(), "Korvane needs WebAssembly, which this browser does not have.")
+            errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+            self.assertEqual(errors, [], "the page's script failed on the way")
+        finally:
+            driver.quit()
+            site.stop()
+
+
+def emulate(driver, width, height, ratio, touch):
+    """A screen of width x height CSS pixels at the device pixel ratio; a phone's, with touch."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": touch})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
+
+
+def page_shot(driver):
+    """The page photographed in device pixels: (channels, rows)."""
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png", "optimizeForSpeed": True})
+    _, _, channels, rows, _ = decode_png_rows(base64.b64decode(shot["data"]))
+    return channels, rows
+
+
+def mixing(source, target):
+    """The output pixels of an axis that the window's sharp scaling mixes from two source
+    pixels: enlarged by the smallest whole factor k at least as large, output pixel j covers
+    enlarged pixels [j E / T, (j + 1) E / T), and mixes where that span crosses a multiple of k."""
+    k = max(1, -(-target // source))
+    enlarged = source * k
+    mixed = set()
+    for j in range(target):
+        first, last = j * enlarged // target, ((j + 1) * enlarged - 1) // target
+        if first // k != last // k:
+            mixed.add(j)
+    return mixed
+
+
+def unmixed_pixels_that_differ(driver, expected_path):
+    """Every device pixel of the picture that the window's scaling shows unmixed, compared with
+    its screen pixel in the headless screenshot: the count that differ, of how many, and the
+    first few (device x, y, page colour, expected). A browser that resamples the canvas blurs
+    these too."""
+    channels, rows = page_shot(driver)
+    info = driver.execute_script(
+        "const r = Module.canvas.getBoundingClientRect();"
+        "return {left: r.left, top: r.top, width: Module.canvas.width, height: Module.canvas.height,"
+        " ratio: devicePixelRatio, frame: Module.frame, area: Module.area, fit: Module.pictureFit,"
+        " cursor: Module.cursor};")
+    ax, ay, aw, ah = picture_area(info)
+    left, top = round(info["left"] * info["ratio"]) + ax, round(info["top"] * info["ratio"]) + ay
+    cursor = info["cursor"]
+    _, _, expected, palette = decode_png(read_file(expected_path))
+    fw, fh = len(expected[0]), len(expected)
+    mixed_x, mixed_y = mixing(fw, aw), mixing(fh, ah)
+    wrong, total, first = 0, 0, []
+    for j in range(ah):
+        if j in mixed_y:
+            continue
+        row = rows[top + j]
+        source_y = j * fh // ah
+        source_row = expected[source_y]
+        for i in range(aw):
+            if i in mixed_x:
+                continue
+            source_x = i * fw // aw
+            if cursor and cursor["x"] <= source_x < cursor["x"] + cursor["width"] and \
+                    cursor["y"] <= source_y < cursor["y"] + cursor["height"]:
+                continue
+            total += 1
+            at = channels * (left + i)
+            if tuple(row[at:at + 3]) != palette[source_row[source_x]]:
+                wrong += 1
+                if len(first) < 5:
+                    first.append((left + i, top + j, tuple(row[at:at + 3]), palette[source_row[source_x]]))
+    return wrong, total, first
+
+
+class SharpPictures(unittest.TestCase):
+    """The picture in whole device pixels on phones, tablets and desktops at their ratios, as
+    sharp as the window's: no device pixel mixed but where the window's scaling mixes one."""
+
+    screens = [
+        # (width, height, ratio, touch)
+        (390, 844, 3, True), (375, 667, 2, True), (810, 1080, 2, True), (844, 390, 3, True),
+        (1366, 768, 1, False), (800, 600, 1, False), (820, 1180, 2, True), (1280, 1000, 1.5, False),
+    ]
+
+    def test_title_and_board_on_every_screen(self):
+        site, driver = Site(), start_browser()
+        try:
+            for width, height, ratio, touch in self.screens:
+                emulate(driver, width, height, ratio, touch)
+                for name, tokens in [("title", []), ("fresh-vga", SETUP_VGA_TWO)]:
+                    with self.subTest(f"{name} at {width}x{height}@{ratio}"):
+                        open_page(driver, site)
+                        type_tokens(driver, tokens)
+                        box = driver.execute_script(
+                            "const r = Module.canvas.getBoundingClientRect();"
+                            "return [r.width * devicePixelRatio, r.height * devicePixelRatio,"
+                            " Module.canvas.width, Module.canvas.height]")
+                        self.assertAlmostEqual(box[0], box[2], delta=0.05, msg=f"canvas box and size: {box}")
+                        self.assertAlmostEqual(box[1], box[3], delta=0.05, msg=f"canvas box and size: {box}")
+                        shot = headless_shot(tokens, f"sharp-{name}-{width}x{height}")
+                        wrong, total, first = unmixed_pixels_that_differ(driver, shot)
+                        self.assertGreater(total, 0)
+                        self.assertEqual(wrong, 0, f"{wrong} of {total} unmixed device pixels differ, first {first}")
+        finally:
+            driver.quit()
+            site.stop()
+
+    def test_exact_pixels_chosen_and_remembered(self):
+        site, driver = Site(), start_browser()
+        try:
+            emulate(driver, 1366, 768, 1, False)
+            open_page(driver, site)
+            Select(driver.find_element(By.ID, "picture")).select_by_value("exact")
+            # 1366 x 768 holds the text mode's 640 x 400 at 2 x 1 and 320 x 200 at 3 x 3... square
+            # pixels: whole device pixels each, bars around, no pixel mixed.
+            wait_script(driver, "return Module.area && Module.area.height % 400 === 0 && Module.pictureFit",
+                        lambda fit: fit == "exact", "the exact picture put (the fit)")
+            for name, tokens in [("title", []), ("fresh-ega", SETUP_EGA_TWO)]:
+                with self.subTest(name):
+                    open_page(driver, site, fresh=False)
+                    self.assertEqual(driver.execute_script("return document.getElementById('picture').value"),
+                                     "exact", "the choice is remembered")
+                    type_tokens(driver, tokens)
+                    area = driver.execute_script("return Module.area")
+                    frame = driver.execute_script("return Module.frame")
+                    self.assertEqual(area["width"] // frame["width"], area["height"] // frame["height"])
+                    shot = headless_shot(tokens, f"exact-{name}")
+                    self.assertEqual((mixing(frame["width"], area["width"]), mixing(frame["height"], area["height"])),
+                                     (set(), set()), "exact pixels mix none")
+                    wrong, total, first = unmixed_pixels_that_differ(driver, shot)
+                    self.assertEqual(wrong, 0, f"{wrong} of {total} device pixels differ, first {first}")
+            Select(driver.find_element(By.ID, "picture")).select_by_value("sharp")
+            wait_script(driver, "return [Module.area, Module.canvas.width, Module.canvas.height]",
+                        lambda a: (a[0]["x"], a[0]["y"], a[0]["width"], a[0]["height"]) == letterbox(a[1], a[2]),
+                        "the sharp picture again (its place, the canvas's size)")
+            # Chosen with the pointer, the list gives the arrows back to the game.
+            type_tokens(driver, ["Down"])
+            self.assertEqual(driver.execute_script("return document.getElementById('picture').value"), "sharp")
+        finally:
+            driver.quit()
+            site.stop()
+
+    def test_cursor_on_its_device_pixels_at_every_ratio(self):
+        """The colour prompt's typing cursor, steady under reduced motion, covers exactly the
+        device pixels the program asks for, no row more or less."""
+        site, driver = Site(), start_browser()
+        try:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                   {"features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+            for ratio in [1, 1.5, 1.75, 2, 3]:
+                with self.subTest(ratio=ratio):
+                    emulate(driver, 820, 1180, ratio, False)
+                    open_page(driver, site)
+                    type_tokens(driver, ["Space", '"2"', '"9"'])
+                    channels, rows = page_shot(driver)
+                    left, top, asked = driver.execute_script(
+                        "const r = Module.canvas.getBoundingClientRect();"
+                        "return [Math.round(r.left * devicePixelRatio), Math.round(r.top * devicePixelRatio),"
+                        " Module.cursorPlace]")
+                    x, y, width, height = asked
+                    x, y = x + left, y + top
+
+                    def colours(ys, xs):
+                        return {tuple(rows[v][channels * u:channels * u + 3]) for v in ys for u in xs}
+
+                    inside = colours(range(y, y + height), range(x, x + width))
+                    self.assertEqual(len(inside), 1, f"the cursor's device pixels {asked}: {inside}")
+                    self.assertNotEqual(inside, {(0, 0, 0)}, "the cursor is shown, steadily")
+                    shown = next(iter(inside))
+                    for what, ys, xs in [("above", [y - 1], range(x, x + width)),
+                                         ("below", [y + height], range(x, x + width)),
+                                         ("left of", range(y, y + height), [x - 1]),
+                                         ("right of", range(y, y + height), [x + width])]:
+                        self.assertNotIn(shown, colours(ys, xs), f"the cursor reaches {what} its place {asked}")
+        finally:
+            driver.quit()
+            site.stop()
+
+
+class Touch(unittest.TestCase):
+    """Phones: the keys the screen asks for, large enough for a finger, Esc and Q at a second
+    tap; taps that forgive; the picture as large as fits beside or under the keys."""
+
+    def setUp(self):
+        self.site, self.driver = Site(), start_browser()
+
+    def tearDown(self):
+        self.driver.quit()
+        self.site.stop()
+
+    def tap_keys(self, keys):
+        """Taps each touch key at the idle point that waits for it: no keyboard, which would
+        hide the touch keys."""
+        for key in keys:
+            before = page_state(self.driver)[1]
+            tap_touch_key(self.driver, key)
+            wait_idle_after(self.driver, before)
+
+    def test_keys_for_each_screen_at_a_finger_size(self):
+        driver = self.driver
+        emulate(driver, 390, 844, 3, True)
+        open_page(driver, self.site)
+        digits = list("1234567890")
+        board = ["Escape", "q", "p", "ArrowLeft", "ArrowUp", "ArrowDown", "ArrowRight", "Enter"]
+        steps = [
+            ([], [" "]),
+            ([" "], ["1", "2"]),
+            (["2"], digits + ["Backspace", "Enter"]),  # Esc does nothing at a number prompt
+            (["9", "Enter", "1", "2", "Enter"], ["1", "2"]),
+            (["2"], board),
+        ]
+        done = []
+        for taps, expected in steps:
+            with self.subTest(after=done + taps):
+                done += taps
+                self.tap_keys(taps)
+                keys = wait_until(lambda: shown_touch_keys(driver), lambda k: k == expected,
+                                  f"the touch keys {expected}")
+                for key in keys:
+                    box = touch_key_box(driver, key)
+                    self.assertGreaterEqual(min(box[2], box[3]), 44, f"{key!r} is {box[2]} x {box[3]}")
+        # On the board, Esc and Q are at the other end from Enter, and a tap on them asks for another.
+        esc, enter = touch_key_box(driver, "Escape"), touch_key_box(driver, "Enter")
+        self.assertGreater(abs(esc[0] - enter[0]) + abs(esc[1] - enter[1]), 150, f"Esc {esc}, Enter {enter}")
+        tap_touch_key(driver, "q")
+        wait_script(driver, "return document.querySelector('#touch-keys [data-key=q]').textContent",
+                    lambda t: t.startswith("Tap again"), "Q asking for a second tap")
+        self.assertEqual(page_state(driver)[0], 1, "Q's first tap quit")
+        # Another key between the taps is no second tap; the arrows move the box, Enter places.
+        self.tap_keys(["ArrowRight"])
+        self.assertEqual(driver.execute_script("return document.querySelector('#touch-keys [data-key=q]').textContent"),
+                         "Q", "Q still waits for its second tap")
+        self.tap_keys(["Enter"])
+        tokens = SETUP_VGA_TWO + ["Right", "Enter"]
+        PageTestCase.assert_same_screen(self, headless_shot(tokens, "touch-board-keys"), "touch-board-keys",
+                                        page_picture(driver))
+        tap_touch_key(driver, "q")
+        tap_touch_key(driver, "q")
+        self.assertEqual(wait_ended(driver), "0")
+        # The end page: Enter is "Play again", and nothing else shows.
+        wait_until(lambda: shown_touch_keys(driver), lambda k: k == ["Enter"], "Enter alone on the end page")
+        tap_touch_key(driver, "Enter")
+        wait_for(driver, lambda s: s[0] == 1 and s[1] >= 1, "the title again")
+        self.assertFalse(driver.find_element(By.ID, "message").is_displayed())
+
+    def test_a_swipe_or_a_pinch_is_no_press(self):
+        driver = self.driver
+        emulate(driver, 390, 844, 3, True)
+        open_page(driver, self.site)
+        type_tokens(driver, CLICKS_VGA_TWO, "touch")
+        cell = frame_point(driver, 145, 87)  # a capture, two cells right of the cursor box
+        far = (cell[0] + 40, cell[1])
+        idle = page_state(driver)[1]
+        touches = [
+            # A swipe from the cell; a second finger down before the first comes up; a press held
+            # and dragged back to where it started (a drift beyond the slop is no tap).
+            [("touchStart", [cell]), ("touchMove", [far]), ("touchEnd", [])],
+            [("touchStart", [cell]), ("touchStart", [cell, far]), ("touchEnd", [])],
+            [("touchStart", [cell]), ("touchMove", [far]), ("touchMove", [cell]), ("touchEnd", [])],
+        ]
+        for events in touches:
+            for kind, points in events:
+                driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                    "type": kind, "touchPoints": [{"x": x, "y": y, "id": n} for n, (x, y) in enumerate(points)]})
+        # A tap after them is taken: had any of them pressed, the tap would come at a later wait.
+        type_tokens(driver, ["click 105 119"], "touch")
+        self.assertEqual(page_state(driver)[1], idle + 1, "a swipe or a pinch pressed")
+        tokens = CLICKS_VGA_TWO + ["click 105 119"]
+        PageTestCase.assert_same_screen(self, headless_shot(tokens, "after-swipes"), "after-swipes",
+                                        page_picture(driver))
+
+    def test_the_picture_fills_what_the_keys_leave(self):
+        driver = self.driver
+        for width, height, ratio in [(844, 390, 3), (390, 844, 3), (667, 375, 2)]:
+            with self.subTest(f"{width}x{height}"):
+                emulate(driver, width, height, ratio, True)
+                open_page(driver, self.site)
+                type_tokens(driver, CLICKS_VGA_TWO, "touch")
+                geometry = driver.execute_script(
+                    "const c = Module.canvas.getBoundingClientRect(), a = Module.area, r = devicePixelRatio;"
+                    "const s = document.getElementById('stage').getBoundingClientRect();"
+                    "const k = document.getElementById('touch-keys').getBoundingClientRect();"
+                    "const b = document.getElementById('bar').getBoundingClientRect();"
+                    "return {picture: [c.left + a.x / r, c.top + a.y / r, a.width / r, a.height / r],"
+                    " keys: [k.left, k.top, k.width, k.height], bar: [b.left, b.top, b.width, b.height],"
+                    " stage: [s.width, s.height]}")
+                px, py, pw, ph = geometry["picture"]
+                kx, ky, kw, kh = geometry["keys"]
+                landscape = width > height
+                if landscape:
+                    self.assertTrue(px >= kx + kw - 0.5 or px + pw <= kx + 0.5, f"the keys beside the picture: {geometry}")
+                    # As large as the room beside the keys allows, one way or the other.
+                    sw, sh = geometry["stage"]
+                    self.assertGreaterEqual(max(pw / sw, ph / sh), 0.99, geometry)
+                    self.assertGreaterEqual(sw, width - kw - 1, geometry)
+                else:
+                    self.assertLessEqual(py + ph, ky + 0.5, f"the keys under the picture: {geometry}")
+                    self.assertAlmostEqual(pw, width, delta=1, msg=f"the picture as wide as the screen: {geometry}")
+                    self.assertLess(ky - (py + ph), 60, f"room left empty between picture and keys: {geometry}")
+
+
+    def test_nothing_in_the_notch_or_under_the_home_bar(self):
+        driver = self.driver
+        for width, height, insets in [(390, 844, {"top": 47, "bottom": 34, "left": 0, "right": 0}),
+                                      (844, 390, {"top": 0, "bottom": 21, "left": 47, "right": 47})]:
+            with self.subTest(f"{width}x{height}"):
+                emulate(driver, width, height, 3, True)
+                driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": insets})
+                open_page(driver, self.site)
+                boxes = driver.execute_script(
+                    "const c = Module.canvas.getBoundingClientRect(), a = Module.area, r = devicePixelRatio;"
+                    "const shown = Array.from(document.querySelectorAll('#touch-keys button, #bar button, #bar select'))"
+                    ".filter(e => e.offsetParent !== null).map(e => e.getBoundingClientRect());"
+                    "return [[c.left + a.x / r, c.top + a.y / r, a.width / r, a.height / r]]"
+                    ".concat(shown.map(b => [b.left, b.top, b.width, b.height]));")
+                for x, y, w, h in boxes:
+                    self.assertGreaterEqual(x, insets["left"] - 0.5, boxes)
+                    self.assertGreaterEqual(y, insets["top"] - 0.5, boxes)
+                    self.assertLessEqual(x + w, width - insets["right"] + 0.5, boxes)
+                    self.assertLessEqual(y + h, height - insets["bottom"] + 0.5, boxes)
+
+
+class KeyboardAndReaders(PageTestCase):
+    """The page's controls by Tab, the screen's text for screen readers, a steady cursor for
+    readers who ask for less motion, and the picture's size under zoom."""
+
+    def test_tab_reaches_the_controls_in_order_and_the_game_keeps_its_keys(self):
+        driver = self.driver
+        open_page(driver, self.site)
+        type_tokens(driver, SETUP_VGA_TWO)
+        order = []
+        for _ in range(6):
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+            order.append(driver.execute_script("return document.activeElement.id"))
+        self.assertEqual(order, ["screen", "share", "save-recording", "picture", "fullscreen", "screenshot"])
+        # Shift+Tab comes back; Enter presses the focused button rather than placing a disc.
+        ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.assertEqual(driver.execute_script("return document.activeElement.id"), "fullscreen")
+        idle = page_state(driver)[1]
+        ActionChains(driver).send_keys(Keys.ENTER).perform()
+        wait_script(driver, "return !!document.fullscreenElement", bool, "fullscreen by Enter on its button")
+        self.assertEqual(driver.execute_script("return document.activeElement.id"), "fullscreen")
+        ActionChains(driver).send_keys(Keys.ENTER).perform()
+        wait_script(driver, "return !document.fullscreenElement", bool, "out of fullscreen by Enter")
+        self.assertEqual(page_state(driver)[1], idle, "Enter on a button reached the game")
+        # The game's other keys still reach it with the focus on a button; back on the screen,
+        # by Shift+Tab, Enter is the game's again.
+        type_tokens(driver, ["Right", "Right"])
+        self.assertEqual(driver.execute_script("return document.activeElement.id"), "fullscreen")
+        for _ in range(4):
+            ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.assertEqual(driver.execute_script("return document.activeElement.id"), "screen")
+        type_tokens(driver, ["Enter"])
+        tokens = SETUP_VGA_TWO + ["Right", "Right", "Enter"]
+        self.assert_same_screen(headless_shot(tokens, "keys-beside-focus"), "keys-beside-focus")
+
+    def screen_text(self):
+        return self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#screen-text p'), p => p.textContent)")
+
+    def test_what_the_screen_says_is_in_a_polite_live_region(self):
+        driver = self.driver
+        open_page(driver, self.site)
+        tree = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+        region = [n for n in tree if any(p["name"] == "live" and p["value"]["value"] == "polite"
+                                         for p in n.get("properties", []))]
+        self.assertTrue(region, "no polite live region in the accessibility tree")
+        wait_until(self.screen_text, lambda t: any("Press any key to continue" in r for r in t), "the title's prompt")
+        self.assertFalse(any("▒" in r for r in self.screen_text()), "the logo's shades are read out")
+        # A refusal, the board's messages and the final count, as printed.
+        cases = [
+            (["Space", '"2"', '"abc"', "Enter"], "Redo from start"),
+            (SETUP_VGA_TWO + ["Right", "Enter"], "OCCUPIED!"),
+            (SETUP_VGA_TWO + ["Up", "Up", "Enter"], "ILLEGAL|MOVE!"),  # two rows on the screen
+            (FINAL_COUNT, "ANOTHER GAME [Y/N]"),
+        ]
+        for tokens, said in cases:
+            with self.subTest(said):
+                open_page(driver, self.site)
+                self.driver.execute_script(
+                    "window.said = []; new MutationObserver(() => said.push(document.getElementById('screen-text')"
+                    ".textContent)).observe(document.getElementById('screen-text'),"
+                    " {subtree: true, childList: true, characterData: true});")
+                type_tokens(driver, tokens)
+                wait_script(driver, "return said.join('|')", lambda t: all(w in t for w in said.split("|")),
+                            f"{said!r} said")
+        # The final count, its figures and the winner, as the screen prints them.
+        text = " ".join(self.screen_text())
+        self.assertIn("SCORE", text)
+        self.assertRegex(text, r"\d")
+        self.assertRegex(text, r"BLUE WINS!|RED WINS!|IT'S A TIE")
+
+    def test_reduced_motion_gives_a_steady_cursor(self):
+        driver = self.driver
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                               {"features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+        try:
+            open_page(driver, self.site)
+            driver.execute_script(OBSERVE_CURSOR)
+            type_tokens(driver, ["Space", '"2"'])
+            start = driver.execute_script("return performance.now()")
+            # Two seconds are what is tested: a blinking cursor changes nine times in them.
+            time.sleep(2)
+            changes = driver.execute_script("return cursorLog.filter(e => e[0] > arguments[0])", start)
+            self.assertEqual(changes, [], "the cursor changed")
+            self.assertIsNotNone(driver.execute_script("return Module.cursor"))
+            # Asked for motion again, it blinks; asked for less once more, it stays, shown.
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                   {"features": [{"name": "prefers-reduced-motion", "value": "no-preference"}]})
+            wait_script(driver, f"return cursorLog.filter(e => e[0] > {start}).length", lambda n: n >= 3,
+                        "the cursor blinking again (changes seen)")
+            # Asked while the blink has it hidden: a steady cursor is then a shown one.
+            wait_script(driver, "return cursorLog[cursorLog.length - 1][1]", lambda on: not on, "a blink's hidden half")
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                   {"features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+            wait_script(driver, "return cursorLog[cursorLog.length - 1][1]", bool, "the cursor shown, steadily")
+            settled = driver.execute_script("return [cursorLog.length, performance.now()]")
+            time.sleep(1)  # a second is what is tested: nothing changes in it
+            self.assertEqual(driver.execute_script("return cursorLog.length"), settled[0], "the cursor still blinks")
+        finally:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    def test_the_picture_keeps_its_size_under_zoom(self):
+        driver = self.driver
+        heights = {}
+        try:
+            for zoom in [1, 2, 3]:
+                # A browser's zoom is this: fewer CSS pixels, each more device pixels.
+                set_viewport(driver, round(1280 / zoom), round(1000 / zoom), zoom)
+                open_page(driver, self.site)
+                heights[zoom] = driver.execute_script("return Module.area.height")
+            for zoom in [2, 3]:
+                self.assertGreaterEqual(heights[zoom], 0.9 * heights[1], f"picture heights by zoom: {heights}")
+        finally:
+            set_viewport(driver, 1280, 1000)
+
+
+class EndPage(PageTestCase):
+
+    def test_says_what_the_program_printed_last(self):
+        driver = self.driver
+        for tokens, last, status in [(["Space", '"2"', '"9"', "Ctrl+C"], "*Break*", "130"), (SETUP_VGA_TWO + ["Q"], None, "0")]:
+            with self.subTest(last or "cleared"):
+                open_page(driver, self.site)
+                type_tokens(driver, tokens[:-1])
+                if tokens[-1] == "Ctrl+C":
+                    ActionChains(driver).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()
+                else:
+                    ActionChains(driver).send_keys("q").perform()
+                self.assertEqual(wait_ended(driver), status)
+                shown = driver.find_element(By.ID, "last-text")
+                if last:
+                    self.assertEqual(shown.text, last)
+                else:
+                    self.assertFalse(shown.is_displayed())
+                self.assertIn("The game has ended.", driver.find_element(By.ID, "message").text)
+                # Nothing to photograph there: the button is not offered.
+                self.assertFalse(driver.find_element(By.ID, "screenshot").is_displayed())
+        driver.find_element(By.ID, "again").click()
+        wait_for(driver, lambda s: s[0] == 1, "the title again")
+        self.assertTrue(driver.find_element(By.ID, "screenshot").is_displayed())
+        self.assert_same_screen(headless_shot([], "title-after-again"), "title-after-again")
+
+
+class ClockParameter(unittest.TestCase):
+
+    def test_a_refused_value_is_quoted_as_it_stands_and_the_game_plays_without_it(self):
+        site, driver = Site(), start_browser()
+        long_value = "1" * 100000
+        cases = [
+            ("25%3A00%3A00", '"25:00:00"'),
+            ("12:00:00%00", '"12:00:00\\x00"'),
+            ("12:00:%C3%A9", '"12:00:\\xE9"'),
+            ("%E2%82%AC%22%5C", '"\\u{20AC}\\"\\\\"'),
+            (long_value, '"' + "1" * 40 + "\u2026 (100000 characters)\""),
+        ]
+        try:
+            for value, quoted in cases:
+                with self.subTest(value[:20]):
+                    driver.get(site.origin + "/?clock=" + value)
+                    text = wait_until(lambda: driver.find_element(By.ID, "message-text").text, bool, "the message")
+                    self.assertEqual(text, f"The clock parameter {quoted} is not HH:MM:SS or HH:MM:SS.hh.")
+                    self.assertEqual(page_state(driver)[1], 0, "the game started anyway")
+            button = driver.find_element(By.ID, "without-clock")
+            self.assertTrue(button.is_displayed())
+            button.click()
+            wait_for(driver, lambda s: s[0] == 1 and s[1] >= 1, "the title without the clock")
+            self.assertNotIn("clock=", driver.current_url)
         finally:
             driver.quit()
             site.stop()

@@ -22,7 +22,7 @@ constexpr KeyValue extended(std::uint8_t scanCode) { return KeyValue::extended(s
 constexpr std::array namedKeys{
     NamedKey{"Enter", character(key::Enter), true},      NamedKey{"Escape", character(key::Esc), true},
     NamedKey{"Esc", character(key::Esc), true},          NamedKey{"Backspace", character(key::Backspace), true},
-    NamedKey{"Tab", character(key::Tab), true},          NamedKey{"ArrowUp", extended(scan::Up), true},
+    NamedKey{"Tab", character(key::Tab), false},         NamedKey{"ArrowUp", extended(scan::Up), true},
     NamedKey{"ArrowDown", extended(scan::Down), true},   NamedKey{"ArrowLeft", extended(scan::Left), true},
     NamedKey{"ArrowRight", extended(scan::Right), true}, NamedKey{"Up", extended(scan::Up), true},
     NamedKey{"Down", extended(scan::Down), true},        NamedKey{"Left", extended(scan::Left), true},

@@ -2,14 +2,11 @@
 
 #include <cmath>
 
-#include "common/Scaling.h"
-
 namespace korvane::web {
 
-std::optional<PointerPress> framePixelAt(int canvasWidth, int canvasHeight, int frameWidth, int frameHeight, double x,
+std::optional<PointerPress> framePixelAt(const picture::PixelRect& area, int frameWidth, int frameHeight, double x,
                                          double y) {
     if (frameWidth <= 0 || frameHeight <= 0) return std::nullopt;
-    const picture::PixelRect area = picture::letterbox(canvasWidth, canvasHeight);
     if (area.width <= 0 || area.height <= 0) return std::nullopt;
     // Output pixel i shows the source span [i * S / T, (i + 1) * S / T), so the point maps
     // through the same ratio.

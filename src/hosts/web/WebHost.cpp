@@ -9,9 +9,11 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,9 +22,11 @@
 #include "common/BusyFrames.h"
 #include "common/FrameChanges.h"
 #include "common/Pixels.h"
+#include "common/PngFile.h"
 #include "common/Scaling.h"
 #include "common/WallClock.h"
 #include "platform/Clock.h"
+#include "platform/CodePage437.h"
 #include "platform/KeyQueue.h"
 #include "platform/Screen.h"
 #include "platform/VirtualClock.h"
@@ -66,6 +70,12 @@ class WebHost final : public PageHost {
     bool draw(const Screen& screen);
     // Tells the page where the cursor is; `restart` starts its blink again from shown.
     void showCursor(const CursorOverlay& cursor, bool restart);
+    // Where the picture goes on a canvas of this size, in the fit the page asks for.
+    picture::PixelRect pictureArea(int width, int height) const;
+    // Tells the page the rows of text that changed since it was last told, for readers.
+    void tellText(const Screen& screen);
+    // A row of the screen's text in UTF-8, without its trailing blanks.
+    const std::string& rowText(const Screen& screen, int row);
 
     const std::optional<double> virtualStart_;
     VirtualClock<Ticks> virtualClock_{0};
@@ -90,7 +100,12 @@ class WebHost final : public PageHost {
     CursorOverlay shownCursor_{};
     std::vector<std::uint8_t> shown_;  // the indices last drawn, to find the rows that changed
     int shownWidth_ = 0, shownHeight_ = 0;
-    std::vector<std::uint32_t> screenshot_;
+    std::vector<std::uint8_t> screenshot_;
+    // The screen's text rows as last told to the page; each keeps its room once it has grown,
+    // so that an unchanged screen costs no allocation.
+    std::array<std::string, Screen::TextRows> toldText_;
+    int toldColumns_ = 0;
+    std::string rowText_;
 };
 
 // clang-format off
@@ -108,10 +123,16 @@ EM_JS(int, pageCanvasHeight, (), { return Module.canvasSize.height; });
 EM_JS(void, pagePresent, (const void* pixels, int canvasWidth, int canvasHeight, int x, int y, int width, int height,
                           int left, int top, int across, int down), {
     const canvas = Module.canvas;
+    const place = [canvasWidth, canvasHeight, x, y, width, height].join();
     if (canvas.width !== canvasWidth || canvas.height !== canvasHeight) {
         canvas.width = canvasWidth;
         canvas.height = canvasHeight;
+    } else if (Module.placed !== place) {
+        // The picture moved on the same canvas (another fit): the old one goes with the bars.
+        Module.context.fillStyle = '#000';
+        Module.context.fillRect(0, 0, canvasWidth, canvasHeight);
     }
+    Module.placed = place;
     // The ImageData is a view of the picture in the heap, made again only when it moved or the
     // heap grew.
     let image = Module.image;
@@ -172,10 +193,31 @@ EM_JS(void, pageWake, (), {
     if (Module.wake) Module.wake();
 });
 
-EM_JS(void, pageSaveScreenshot, (const void* pixels, int width, int height), {
-    Module.saveScreenshot(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4).slice(),
-                                        width, height));
+// The frame's palette indices and its palette's RGB bytes, copied for the page's PNG file.
+EM_JS(void, pageSaveScreenshot, (const void* indices, int width, int height, const void* palette, int colours,
+                                 int aspectWidth, int aspectHeight), {
+    Module.saveScreenshot({width: width, height: height, indices: HEAPU8.slice(indices, indices + width * height),
+                           palette: HEAPU8.slice(palette, palette + colours * 3),
+                           aspect: [aspectWidth, aspectHeight]});
 });
+
+// 'exact' for whole display pixels per screen pixel, else the sharp 4:3 picture.
+EM_JS(int, pageExactPicture, (), { return Module.pictureFit === 'exact' ? 1 : 0; });
+// clang-format on
+picture::Fit pictureFit() { return pageExactPicture() ? picture::Fit::Exact : picture::Fit::Sharp; }
+// clang-format off
+// Where the picture lies in the canvas, for the page's tests.
+EM_JS(void, pageArea, (int x, int y, int width, int height), {
+    Module.area = {x: x, y: y, width: width, height: height};
+});
+
+// A row of the screen's text that changed (row 1 to 25), as the program printed it.
+EM_JS(void, pageTextRow, (int row, const char* text, int length), {
+    Module.textRow(row, UTF8ToString(text, length));
+});
+EM_JS(void, pageTextShown, (), { Module.textShown(); });
+// The row the program printed last when its run ended, for the end page.
+EM_JS(void, pageLastText, (const char* text, int length), { Module.lastText = UTF8ToString(text, length); });
 // clang-format on
 
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* host) {
@@ -199,6 +241,11 @@ void WebHost::beginRun() {
 }
 
 void WebHost::endRun() {
+    if (screen_) {
+        // What was printed last is on the text cursor's row (a *Break*); a cleared screen has none.
+        const std::string& text = rowText(*screen_, screen_->cursorRow());
+        pageLastText(text.data(), static_cast<int>(text.size()));
+    }
     keys_ = nullptr;
     screen_ = nullptr;
     pageWaiting(0, idleWaits_, pauses_);
@@ -252,6 +299,7 @@ void WebHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> de
         ++idleWaits_;
         pageWaiting(1, idleWaits_, pauses_);
     }
+    tellText(screen);
     for (;;) {
         refresh(screen, false);
         // A person's keystroke or press takes a tick of the virtual clock, as a headless
@@ -288,7 +336,7 @@ bool WebHost::keyDown(std::string_view name, web::KeyModifiers modifiers) {
 
 void WebHost::pointerDown(double x, double y) {
     if (!keys_) return;
-    const auto where = web::framePixelAt(canvasWidth_, canvasHeight_, shownWidth_, shownHeight_, x, y);
+    const auto where = web::framePixelAt(pictureArea(canvasWidth_, canvasHeight_), shownWidth_, shownHeight_, x, y);
     if (!where) return;
     keys_->press(*where);
     pageWake();
@@ -303,10 +351,39 @@ void WebHost::saveScreenshot() {
     if (!screen_) return;
     // As the other hosts' screenshots: the frame's own pixels, without the cursor.
     const IndexedFrame frame = screen_->frame();
-    screenshot_.resize(static_cast<std::size_t>(frame.width) * frame.height);
-    for (std::size_t i = 0; i < screenshot_.size(); ++i)
-        screenshot_[i] = picture::rgbaPixel((*frame.palette)[frame.indices[i]]);
-    pageSaveScreenshot(screenshot_.data(), frame.width, frame.height);
+    screenshot_.clear();
+    for (int i = 0; i < frame.paletteSize; ++i) {
+        const Rgb c = (*frame.palette)[static_cast<std::size_t>(i)];
+        screenshot_.insert(screenshot_.end(), {c.r, c.g, c.b});
+    }
+    pageSaveScreenshot(frame.indices, frame.width, frame.height, screenshot_.data(), frame.paletteSize,
+                       ScreenPixelAspect.width, ScreenPixelAspect.height);
+}
+
+picture::PixelRect WebHost::pictureArea(int width, int height) const {
+    return picture::placePicture(pictureFit(), shownWidth_, shownHeight_, width, height);
+}
+
+const std::string& WebHost::rowText(const Screen& screen, int row) {
+    rowText_.clear();
+    for (int column = 1; column <= screen.textColumns(); ++column)
+        appendUtf8(rowText_, cp437ToUnicode(screen.characterAt(row, column)));
+    const std::size_t end = rowText_.find_last_not_of(' ');
+    rowText_.resize(end == std::string::npos ? 0 : end + 1);
+    return rowText_;
+}
+
+void WebHost::tellText(const Screen& screen) {
+    const bool all = screen.textColumns() != toldColumns_;
+    toldColumns_ = screen.textColumns();
+    for (int row = 1; row <= Screen::TextRows; ++row) {
+        const std::string& text = rowText(screen, row);
+        std::string& told = toldText_[static_cast<std::size_t>(row - 1)];
+        if (!all && text == told) continue;
+        told = text;
+        pageTextRow(row, text.data(), static_cast<int>(text.size()));
+    }
+    pageTextShown();
 }
 
 void WebHost::refresh(const Screen& screen, bool busy) {
@@ -329,7 +406,7 @@ void WebHost::refresh(const Screen& screen, bool busy) {
 
 void WebHost::showCursor(const CursorOverlay& cursor, bool restart) {
     shownCursor_ = cursor;
-    const picture::PixelRect area = picture::letterbox(canvasWidth_, canvasHeight_);
+    const picture::PixelRect area = pictureArea(canvasWidth_, canvasHeight_);
     if (!cursor.visible || shownWidth_ <= 0 || shownHeight_ <= 0 || area.width <= 0) {
         pageCursor(0, 0, 0, 0, 0, 0, 0, 0);
         return;
@@ -355,7 +432,8 @@ bool WebHost::draw(const Screen& screen) {
     canvasWidth_ = width;
     canvasHeight_ = height;
     const IndexedFrame frame = screen.frame();
-    const picture::PixelRect area = picture::letterbox(width, height);
+    const picture::PixelRect area = picture::placePicture(pictureFit(), frame.width, frame.height, width, height);
+    pageArea(area.x, area.y, area.width, area.height);
     bool whole = false;
     if (frame.palette != palette_) {
         palette_ = frame.palette;

@@ -29,7 +29,8 @@ namespace {
 using namespace korvane;
 
 // clang-format off
-// The ?clock= parameter into the buffer (characters beyond ASCII as '?'), or -1 without one.
+// The ?clock= parameter into the buffer (characters beyond ASCII as '?'): its whole length,
+// which may be more than the buffer holds, or -1 without one.
 EM_JS(int, pageClockParameter, (char* buffer, int size), {
     const value = new URLSearchParams(location.search).get('clock');
     if (value === null) return -1;
@@ -39,8 +40,10 @@ EM_JS(int, pageClockParameter, (char* buffer, int size), {
         HEAPU8[buffer + n] = code < 128 ? code : 63;
     }
     HEAPU8[buffer + n] = 0;
-    return n;
+    return value.length;
 });
+// The page quotes the refused value itself, from the address, as it stands.
+EM_JS(void, pageClockRefused, (), { Module.clockRefused(); });
 EM_JS(void, pageFault, (const char* message), { Module.fault(UTF8ToString(message)); });
 EM_JS(void, pageEnded, (int status), { Module.ended(status); });
 EM_ASYNC_JS(void, pageAwaitRestart, (), {
@@ -339,10 +342,12 @@ int main() {
     std::optional<double> virtualStart;
     if (const int length = pageClockParameter(text, sizeof text); length >= 0) {
         double seconds = 0;
-        if (parseClockOption(std::string(text, static_cast<std::size_t>(length)), seconds)) {
+        // A value longer than the buffer is longer than any time of day.
+        if (length < static_cast<int>(sizeof text) &&
+            parseClockOption(std::string(text, static_cast<std::size_t>(length)), seconds)) {
             virtualStart = seconds;
         } else {
-            pageFault(("The clock parameter \"" + std::string(text) + "\" is not HH:MM:SS or HH:MM:SS.hh.").c_str());
+            pageClockRefused();
             return 2;
         }
     }

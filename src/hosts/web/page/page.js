@@ -1,8 +1,8 @@
 // The page around the game: the canvas's size in device pixels, the blinking cursor, pointer
-// presses, the touch keys, the fullscreen, screenshot, recording and share buttons, the
-// replay of a shared game, the game in progress kept in the browser's storage and the
-// end-of-program page. The game itself is korvane.js with korvane.wasm, which boot.js loads; its
-// host lives in WebHost.cpp.
+// presses, the touch keys, the screen's text for readers, the picture's fit, the fullscreen,
+// screenshot, recording and share buttons, the replay of a shared game, the game in progress
+// kept in the browser's storage and the end-of-program page. The game itself is korvane.js
+// with korvane.wasm, which boot.js loads; its host lives in WebHost.cpp.
 'use strict';
 (function () {
   const canvas = document.getElementById('screen');
@@ -10,12 +10,25 @@
   const messageText = document.getElementById('message-text');
   const again = document.getElementById('again');
   const touchKeys = document.getElementById('touch-keys');
+  const lastText = document.getElementById('last-text');
+  const withoutClock = document.getElementById('without-clock');
+  const screenshotButton = document.getElementById('screenshot');
+  let touchKeysReady = false;  // set up further down; a message may come before
 
   function say(text, offerRestart) {
     messageText.textContent = text;
     again.hidden = !offerRestart;
     message.hidden = false;
+    // Nothing to photograph while the message covers the screen.
+    screenshotButton.hidden = true;
     if (offerRestart) again.focus();
+    if (touchKeysReady) showTouchKeys();
+  }
+  function unsay() {
+    message.hidden = true;
+    lastText.hidden = withoutClock.hidden = true;
+    screenshotButton.hidden = false;
+    if (touchKeysReady) showTouchKeys();
   }
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
@@ -42,13 +55,86 @@
       keeping.forget();
       cursor.show(false);
       document.documentElement.dataset.ended = String(status);
+      // What the program printed last (a *Break*), if the screen was not cleared.
+      lastText.textContent = Module.lastText || '';
+      lastText.hidden = !Module.lastText;
       say('The game has ended.', true);
+    },
+    textRow: function (row, text) { screenText.row(row, text); },
+    textShown: function () { screenText.shown(); },
+    clockRefused: function () {
+      const value = new URLSearchParams(location.search).get('clock');
+      say('The clock parameter "' + quoted(value) + '" is not HH:MM:SS or HH:MM:SS.hh.', false);
+      withoutClock.hidden = false;
+      withoutClock.focus();
     },
     onAbort: function () {
       cursor.show(false);
       say('Korvane stopped because of an error in the page.', false);
     },
   });
+
+  // A value from the address as it stands: printable ASCII as it is, the rest escaped, and a
+  // long one cut with an ellipsis and its length.
+  function quoted(value) {
+    const longest = 40;
+    const characters = Array.from(value);
+    let text = '';
+    for (const c of characters.slice(0, longest)) {
+      const code = c.codePointAt(0);
+      if (c === '\\' || c === '"') text += '\\' + c;
+      else if (code >= 0x20 && code < 0x7f) text += c;
+      else if (code < 0x100) text += '\\x' + code.toString(16).toUpperCase().padStart(2, '0');
+      else text += '\\u{' + code.toString(16).toUpperCase() + '}';
+    }
+    if (characters.length > longest) text += '\u2026 (' + characters.length + ' characters)';
+    return text;
+  }
+  withoutClock.addEventListener('click', function () {
+    const address = new URL(location.href);
+    address.searchParams.delete('clock');
+    location.replace(address.href);
+  });
+
+  // What the screen says, as the program printed it, for screen readers: a polite live region
+  // of the screen's rows that hold words, each row replaced when the program prints over it.
+  const screenText = (function () {
+    const region = document.getElementById('screen-text');
+    const rows = [];
+    const changed = new Map();
+    return {
+      rows: rows,
+      row: function (row, text) { changed.set(row, text); },
+      shown: function () {
+        for (const [row, text] of changed) {
+          rows[row] = text;
+          const id = 'screen-row-' + row;
+          let line = document.getElementById(id);
+          const words = /[A-Za-z0-9]/.test(text);
+          if (!words) {
+            if (line) line.remove();
+            continue;
+          }
+          if (!line) {
+            line = document.createElement('p');
+            line.id = id;
+            line.dataset.row = row;
+            let after = null;
+            for (const other of region.children) {
+              if (Number(other.dataset.row) > row) {
+                after = other;
+                break;
+              }
+            }
+            region.insertBefore(line, after);
+          }
+          line.textContent = text.trim();
+        }
+        changed.clear();
+        chooseTouchKeys();
+      },
+    };
+  })();
 
   // The page's moments for the benchmark and the tests, as the browser's User Timing marks.
   // Only the latest of each name is kept, so a long session holds one of each however long it
@@ -67,7 +153,7 @@
     const drawn = typeof OffscreenCanvasRenderingContext2D === 'function' && element.transferControlToOffscreen
                     ? element.transferControlToOffscreen() : element;
     const context = drawn.getContext('2d');
-    let place = '', colour = '', shown = false, blinks = false, start = 0, on = false, timer = 0;
+    let place = '', colour = '', shown = false, asked = false, blinks = false, start = 0, on = false, timer = 0;
     function paint(visible, restart) {
       on = visible;
       if (visible) {
@@ -90,6 +176,15 @@
       if ((half % 2 === 0) !== on) paint(!on);
       timer = setTimeout(schedule, Math.max(0, (half + 1) * halfPeriod - since));
     }
+    // A reader who asks for less motion gets a steady cursor.
+    const still = window.matchMedia('(prefers-reduced-motion: reduce)');
+    if (still.addEventListener) {
+      still.addEventListener('change', function () {
+        blinks = asked && !still.matches;
+        if (shown && !blinks && !on) paint(true);
+        schedule();
+      });
+    }
     // At a place in the canvas's device pixels; `restart` (a changed picture, a moved cursor)
     // shows it at once and blinks from there, as typing does.
     function show(visible, left, top, width, height, rgb, blinking, restart) {
@@ -99,15 +194,16 @@
         schedule();
         return;
       }
-      const box = canvas.getBoundingClientRect();
-      const toCss = box.width / canvas.width;
-      const at = [left, top, width, height].map(function (v) { return v * toCss + 'px'; });
-      if (at.join() !== place) {
-        place = at.join();
-        element.style.left = at[0];
-        element.style.top = at[1];
-        element.style.width = at[2];
-        element.style.height = at[3];
+      // In whole device pixels from the canvas's own device-pixel origin, as the picture is. A
+      // box's left, top and size are snapped to whole CSS pixels, which at a ratio above 1 can
+      // move the cursor a device pixel; a transform of a one-pixel box is not snapped.
+      const r = placed.ratio;
+      const at = 'translate(' + (placed.x + left) / r + 'px, ' + (placed.y + top) / r + 'px) scale(' + width / r + ', ' +
+                 height / r + ')';
+      Module.cursorPlace = [left, top, width, height];
+      if (at !== place) {
+        place = at;
+        element.style.transform = at;
       }
       const hex = '#' + (rgb | 0x1000000).toString(16).slice(1);
       if (restart || !shown || hex !== colour) {
@@ -116,62 +212,188 @@
         paint(true, true);
       }
       shown = true;
-      blinks = blinking;
+      asked = blinking;
+      blinks = asked && !still.matches;
       if (!blinks && !on) paint(true);
       schedule();
     }
     return {show: show};
   }
 
-  // The canvas is drawn in its real device pixels; the host letterboxes the picture in it.
+  // The canvas is drawn in its real device pixels; the host places the picture in it. The
+  // canvas's box is set to a whole number of device pixels at a whole device pixel of the
+  // stage, so that the browser shows the canvas's pixels as they are, unresampled.
+  const stage = document.getElementById('stage');
+  const placed = {x: 0, y: 0, ratio: 1};
   function measured(width, height) {
     if (width === Module.canvasSize.width && height === Module.canvasSize.height) return;
     Module.canvasSize = {width: width, height: height};
     if (Module.host) Module._korvane_resized(Module.host);
   }
+  // The browser shows a canvas unresampled only in a box of whole CSS pixels at a whole CSS
+  // pixel (it lays out in fractions of one, and composites in whole ones): so the canvas's
+  // device pixels come in steps of this many (2 at a ratio of 2, 3 at 3 or 1.5, 7 at 1.75).
+  function deviceStep(ratio) {
+    for (let step = 1; step <= 64; ++step) {
+      const units = step / ratio;
+      if (Math.abs(units - Math.round(units)) < 1e-6) return step;
+    }
+    return 1;
+  }
   function measure() {
-    const box = canvas.getBoundingClientRect();
-    measured(Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio));
+    const ratio = devicePixelRatio;
+    const step = deviceStep(ratio);
+    const box = stage.getBoundingClientRect();
+    const inward = function (v, round) { return round(v * ratio / step + (round === Math.ceil ? -1e-3 : 1e-3)) * step; };
+    const left = inward(box.left, Math.ceil), top = inward(box.top, Math.ceil);
+    const right = inward(box.right, Math.floor), bottom = inward(box.bottom, Math.floor);
+    const width = Math.max(0, right - left), height = Math.max(0, bottom - top);
+    placed.x = left - box.left * ratio;
+    placed.y = top - box.top * ratio;
+    placed.ratio = ratio;
+    canvas.style.left = placed.x / ratio + 'px';
+    canvas.style.top = placed.y / ratio + 'px';
+    canvas.style.width = width / ratio + 'px';
+    canvas.style.height = height / ratio + 'px';
+    measured(width, height);
   }
   measure();
-  if (typeof ResizeObserver === 'function') {
-    new ResizeObserver(function (entries) {
-      // The exact device pixels where the browser knows them; a zoom that the browser
-      // emulates can leave them in CSS pixels, and then the ratio is the better guide.
-      const entry = entries[entries.length - 1];
-      const exact = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-      const box = entry.contentRect;
-      if (exact && Math.abs(exact.inlineSize - box.width * devicePixelRatio) <= 1 &&
-          Math.abs(exact.blockSize - box.height * devicePixelRatio) <= 1) {
-        measured(exact.inlineSize, exact.blockSize);
-      } else {
-        measure();
-      }
-    }).observe(canvas);
-  } else {
-    window.addEventListener('resize', measure);
-  }
+  if (typeof ResizeObserver === 'function') new ResizeObserver(measure).observe(stage);
+  window.addEventListener('resize', measure);
+  // A zoom or a move to another screen changes the ratio without always resizing the stage.
+  (function watchRatio() {
+    const query = window.matchMedia('(resolution: ' + devicePixelRatio + 'dppx)');
+    const changed = function () {
+      measure();
+      watchRatio();
+    };
+    if (query.addEventListener) query.addEventListener('change', changed, {once: true});
+  })();
 
-  // A press of the primary button, pen or finger, in the canvas's device pixels; during the
-  // replay of a shared game it pauses or resumes, as Space does.
-  canvas.addEventListener('pointerdown', function (event) {
-    if (!event.isPrimary || event.button !== 0 || !Module.host) return;
-    event.preventDefault();
+  // The picture's fit, remembered: the sharp 4:3 picture as large as it goes, or exact
+  // whole device pixels per screen pixel with bars around.
+  const fitChoice = document.getElementById('picture');
+  Module.pictureFit = 'sharp';
+  try {
+    if (localStorage.getItem('korvane-picture') === 'exact') Module.pictureFit = 'exact';
+  } catch (e) {}
+  fitChoice.value = Module.pictureFit;
+  // Chosen other than by the keyboard, the list gives the keys back to the game.
+  let keyed = false;
+  fitChoice.addEventListener('pointerdown', function () { keyed = false; });
+  fitChoice.addEventListener('keydown', function () { keyed = true; });
+  fitChoice.addEventListener('change', function () {
+    if (!keyed) fitChoice.blur();
+    Module.pictureFit = fitChoice.value === 'exact' ? 'exact' : 'sharp';
+    try {
+      localStorage.setItem('korvane-picture', Module.pictureFit);
+    } catch (e) {}
+    if (Module.host) Module._korvane_resized(Module.host);
+  });
+
+  // The page's own controls keep the keys that work them while they have the focus: Tab and
+  // Shift+Tab move between them, Enter and Space press them, a list's arrows choose. The
+  // game has every other key, as it has every key while the focus is on the page itself.
+  window.addEventListener('keydown', function (event) {
+    const control = document.activeElement;
+    if (!control || control === document.body || control === canvas) return;
+    // A list reached by the keyboard takes its arrows; one the pointer left focused does not.
+    const list = control.tagName === 'SELECT' && event.key.startsWith('Arrow') && control.matches(':focus-visible');
+    if (event.key === 'Enter' || event.key === ' ' || event.key === 'Tab' || list) event.stopImmediatePropagation();
+  }, true);
+
+  // A press of the primary button or pen acts when it goes down, as in the window; a finger
+  // acts on a tap: down and up near the same point, with no second finger meanwhile, so that
+  // a swipe or a pinch presses nothing. During the replay of a shared game a press pauses or
+  // resumes, as Space does.
+  function pressAt(clientX, clientY) {
+    if (!Module.host) return;
     if (Module.replaying) {
       window.dispatchEvent(new KeyboardEvent('keydown', {key: ' ', bubbles: true, cancelable: true}));
       return;
     }
     const box = canvas.getBoundingClientRect();
-    Module._korvane_pointer(Module.host, (event.clientX - box.left) * canvas.width / box.width,
-                            (event.clientY - box.top) * canvas.height / box.height);
+    Module._korvane_pointer(Module.host, (clientX - box.left) * canvas.width / box.width,
+                            (clientY - box.top) * canvas.height / box.height);
+  }
+  const tapSlop = 12;  // CSS pixels a finger may drift in a tap
+  let tap = null;
+  const fingers = new Set();
+  canvas.addEventListener('pointerdown', function (event) {
+    if (event.pointerType === 'touch') {
+      fingers.add(event.pointerId);
+      tap = fingers.size === 1 && event.isPrimary ? {id: event.pointerId, x: event.clientX, y: event.clientY} : null;
+      return;
+    }
+    if (!event.isPrimary || event.button !== 0 || !Module.host) return;
+    event.preventDefault();
+    pressAt(event.clientX, event.clientY);
+  });
+  canvas.addEventListener('pointermove', function (event) {
+    if (tap && event.pointerId === tap.id && Math.hypot(event.clientX - tap.x, event.clientY - tap.y) > tapSlop) tap = null;
+  });
+  canvas.addEventListener('pointerup', function (event) {
+    fingers.delete(event.pointerId);
+    if (!tap || event.pointerId !== tap.id) return;
+    const at = tap;
+    tap = null;
+    if (Math.hypot(event.clientX - at.x, event.clientY - at.y) <= tapSlop) pressAt(at.x, at.y);
+  });
+  canvas.addEventListener('pointercancel', function (event) {
+    fingers.delete(event.pointerId);
+    tap = null;
   });
 
-  // The touch keys type through the same key handler as the keyboard: only the keys that a
-  // tap on the picture cannot stand for (the colour prompts' digits, their editing, and Esc).
-  // They show on a screen whose main pointer is a finger, until a real keyboard is used.
+  // The touch keys type through the same key handler as the keyboard: the keys that the screen
+  // asks for at the moment, read from what it says: "any key", numbered choices, letters in
+  // brackets or quotes, the arrows and Enter on a screen of quoted commands, and the digits
+  // with their editing where a number is being typed. They show on a screen whose main
+  // pointer is a finger, until a real keyboard is used. Esc and Q, which end the game at
+  // once, take a second tap.
   const coarse = window.matchMedia('(pointer: coarse)');
+  const play = document.getElementById('play');
   let keyboardSeen = false;
-  function showTouchKeys() { touchKeys.hidden = keyboardSeen || !coarse.matches; }
+  function showTouchKeys() {
+    touchKeys.hidden = keyboardSeen || !coarse.matches;
+    play.classList.toggle('with-keys', !touchKeys.hidden);
+    if (!touchKeys.hidden) chooseTouchKeys();
+  }
+  function chooseTouchKeys() {
+    const wanted = new Set();
+    if (!message.hidden) {
+      // The end page: Enter presses "Play again", the rest have nothing to do.
+      if (!again.hidden) wanted.add('Enter');
+    } else {
+      const text = screenText.rows.filter(Boolean).join('\n');
+      const choices = Array.from(text.matchAll(/^\s*(\d)\.\s/gm), function (m) { return m[1]; });
+      const typing = Module.cursor && Module.waiting === 1 && !/any key/i.test(text) && !choices.length;
+      if (/any key/i.test(text)) wanted.add(' ');
+      if (typing) {
+        for (const key of '0123456789') wanted.add(key);
+        wanted.add('Backspace').add('Enter');
+      } else {
+        for (const key of choices) wanted.add(key);
+        const question = text.match(/\[([A-Z])\/([A-Z])\]/);
+        if (question) wanted.add(question[1].toLowerCase()).add(question[2].toLowerCase());
+        const commands = Array.from(text.matchAll(/"([A-Z])"[a-z]/g), function (m) { return m[1].toLowerCase(); });
+        if (commands.length && !question) {
+          for (const key of commands) wanted.add(key);
+          for (const key of ['ArrowLeft', 'ArrowUp', 'ArrowDown', 'ArrowRight', 'Enter', 'Escape']) wanted.add(key);
+        }
+      }
+    }
+    for (const button of touchKeys.querySelectorAll('button')) {
+      button.hidden = !wanted.has(button.dataset.key);
+      if (button.hidden) unconfirm(button);
+    }
+  }
+  function unconfirm(button) {
+    if (!button.classList.contains('confirm')) return;
+    clearTimeout(button.confirmTimer);
+    button.classList.remove('confirm');
+    button.textContent = button.dataset.label;
+  }
+  touchKeysReady = true;
   showTouchKeys();
   if (coarse.addEventListener) coarse.addEventListener('change', showTouchKeys);
   window.addEventListener('keydown', function (event) {
@@ -180,33 +402,91 @@
       showTouchKeys();
     }
   }, true);
-  touchKeys.addEventListener('pointerdown', function (event) {
-    const button = event.target.closest('button');
-    if (!button) return;
-    event.preventDefault();
+  // Each key listens for itself: a container that listened would draw a finger's touch near
+  // the picture's edge to it (browsers move a touch to what handles it nearby).
+  for (const key of touchKeys.querySelectorAll('button')) {
+    key.addEventListener('pointerdown', function (event) { event.preventDefault(); });
+    key.addEventListener('click', touchKeyPressed);
+  }
+  function touchKeyPressed(event) {
+    const button = event.currentTarget;
+    if (!message.hidden) {
+      if (button.dataset.key === 'Enter' && !again.hidden) again.click();
+      return;
+    }
+    // Any other key is no second tap.
+    for (const other of touchKeys.querySelectorAll('button.confirm')) {
+      if (other !== button) unconfirm(other);
+    }
+    if (button.dataset.confirm && !button.classList.contains('confirm')) {
+      button.dataset.label = button.textContent;
+      button.textContent = button.dataset.confirm;
+      button.classList.add('confirm');
+      button.confirmTimer = setTimeout(function () { unconfirm(button); }, 3000);
+      return;
+    }
+    unconfirm(button);
     window.dispatchEvent(new KeyboardEvent('keydown', {key: button.dataset.key, bubbles: true, cancelable: true}));
-  });
+  }
 
+  // A button clicked with the pointer gives the keys back to the game; one pressed from the
+  // keyboard keeps the focus, and the reader's place.
   document.getElementById('fullscreen').addEventListener('click', function (event) {
-    event.currentTarget.blur();
+    if (event.detail) event.currentTarget.blur();
     const page = document.documentElement;
     if (document.fullscreenElement) document.exitFullscreen();
     else if (page.requestFullscreen) page.requestFullscreen().catch(function () {});
   });
-  document.getElementById('screenshot').addEventListener('click', function (event) {
-    event.currentTarget.blur();
+  screenshotButton.addEventListener('click', function (event) {
+    if (event.detail) event.currentTarget.blur();
     if (Module.host) Module._korvane_screenshot(Module.host);
   });
 
   function twoDigits(n) { return (n < 10 ? '0' : '') + n; }
-  Module.saveScreenshot = function (image) {
-    const picture = document.createElement('canvas');
-    picture.width = image.width;
-    picture.height = image.height;
-    picture.getContext('2d').putImageData(image, 0, 0);
+  // The screenshot as the native program saves it: an 8-bit indexed PNG of the screen's
+  // palette indices, its pHYs chunk giving the pixels' shape (5 : 6).
+  Module.saveScreenshot = function (shot) {
     const name = fileName();
-    picture.toBlob(function (blob) { download(blob, name + '.png'); }, 'image/png');
+    indexedPng(shot).then(function (blob) { download(blob, name + '.png'); });
   };
+  const crcTable = Array.from({length: 256}, function (_, n) {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  function chunk(kind, body) {
+    const out = new Uint8Array(12 + body.length);
+    const view = new DataView(out.buffer);
+    view.setUint32(0, body.length);
+    for (let i = 0; i < 4; ++i) out[4 + i] = kind.charCodeAt(i);
+    out.set(body, 8);
+    let crc = 0xffffffff;
+    for (let i = 4; i < 8 + body.length; ++i) crc = crcTable[(crc ^ out[i]) & 255] ^ (crc >>> 8);
+    view.setUint32(8 + body.length, (crc ^ 0xffffffff) >>> 0);
+    return out;
+  }
+  function indexedPng(shot) {
+    const header = new Uint8Array(13);
+    const view = new DataView(header.buffer);
+    view.setUint32(0, shot.width);
+    view.setUint32(4, shot.height);
+    header.set([8, 3, 0, 0, 0], 8);
+    // pHYs gives pixels per unit along each axis: the narrower pixel has more of them.
+    const shape = new Uint8Array(9);
+    new DataView(shape.buffer).setUint32(0, shot.aspect[1]);
+    new DataView(shape.buffer).setUint32(4, shot.aspect[0]);
+    const rows = new Uint8Array((shot.width + 1) * shot.height);
+    for (let y = 0; y < shot.height; ++y)
+      rows.set(shot.indices.subarray(y * shot.width, (y + 1) * shot.width), y * (shot.width + 1) + 1);
+    const zlib = new Blob([rows]).stream().pipeThrough(new CompressionStream('deflate'));
+    return new Response(zlib).arrayBuffer().then(function (data) {
+      const parts = [new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+                     chunk('PLTE', shot.palette)];
+      if (shot.aspect[0] !== shot.aspect[1]) parts.push(chunk('pHYs', shape));
+      parts.push(chunk('IDAT', new Uint8Array(data)), chunk('IEND', new Uint8Array(0)));
+      return new Blob(parts, {type: 'image/png'});
+    });
+  }
   function download(blob, name) {
     const link = document.createElement('a');
     link.href = URL.createObjectURL(blob);
@@ -394,7 +674,7 @@
         const go = document.getElementById('continue');
         function chosen(resume) {
           kept.hidden = true;
-          message.hidden = true;
+          unsay();
           go.onclick = document.getElementById('afresh').onclick = null;
           resolve(resume);
         }
@@ -460,8 +740,9 @@
     };
   })();
 
+  // Play again starts the program afresh, at its title, as running it again does.
   again.addEventListener('click', function () {
-    message.hidden = true;
+    unsay();
     delete document.documentElement.dataset.ended;
     if (Module.restart) Module.restart();
   });
