@@ -155,8 +155,12 @@
   Module.onRuntimeInitialized = function () {
     mark('korvane-started');
     started = true;
-    // A shared game replays by itself: keys typed before it began were not meant for it.
-    if (typeof Module.replayText === 'string') held.length = 0;
+    // A shared game replays by itself: keys typed before it began were not meant for it, and
+    // those typed during it are the replay's controls, which never wait for the program.
+    if (typeof Module.replayText === 'string') {
+      held.length = 0;
+      handed = true;
+    }
     progress(1);
     onPage(function () { element('loading').hidden = true; });
   };
