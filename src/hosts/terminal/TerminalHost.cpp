@@ -498,7 +498,7 @@ void TerminalHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
         if (decoder_.pending()) {
             const auto waited =
                 std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - lastByte_).count();
-            const int escapeLeft = std::max(0, KeyDecoder::EscapeTimeoutMs - static_cast<int>(waited));
+            const int escapeLeft = std::max(0, decoder_.quietLimitMs() - static_cast<int>(waited));
             timeout = timeout < 0 ? escapeLeft : std::min(timeout, escapeLeft);
         }
         std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {signalPipe(), POLLIN, 0}}};
