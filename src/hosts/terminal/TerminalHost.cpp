@@ -300,7 +300,10 @@ TerminalHost::Layout TerminalHost::layoutFor(const Screen& screen) const {
     const CursorOverlay cursor = screen.cursor();
     const int cursorRow = cursor.visible ? (cursor.y + cursor.height - 1) / 16 + 1 : 0;
     layout.needColumns = screen.textColumns();
-    layout.needRows = Screen::TextRows;
+    // The smallest terminal that shows this screen: one row short where a row can be left out.
+    layout.needRows = omittedTextRow(Screen::TextRows - 1, Screen::TextRows, blankRows, cursorRow)
+                          ? Screen::TextRows - 1
+                          : Screen::TextRows;
     const std::optional<int> omitted = omittedTextRow(size_.rows, Screen::TextRows, blankRows, cursorRow);
     if (!omitted) return layout;
     layout.omittedRow = *omitted;
