@@ -169,22 +169,22 @@ int run(const Options& options) {
     } else {
         host = loadTerminalHost();
     }
-    std::unique_ptr<Host> wrapper;
+    std::unique_ptr<recording::PacedReplayHost> paced;
     const recording::Replayer* replayer = nullptr;
     if (auto* headless = dynamic_cast<recording::ReplayHost*>(host.get())) {
         replayer = &headless->replay();
     } else if (replay) {
-        auto paced = std::make_unique<recording::PacedReplayHost>(*host, *replay);
+        paced = std::make_unique<recording::PacedReplayHost>(*host, *replay);
         replayer = &paced->replay();
-        wrapper = std::move(paced);
     }
-    recording::RecordingHost* recorder = nullptr;
-    if (writer) {
-        auto recording = std::make_unique<recording::RecordingHost>(*host, std::move(writer), *options.recordFile);
-        recorder = recording.get();
-        wrapper = std::move(recording);
-    }
-    auto pc = std::make_unique<Pc>(wrapper ? *wrapper : *host);
+    // A replay recorded again is recorded as the program sees it: the replayed calls, then
+    // the player's. The replay says when its keys came; a now() would be one of its calls.
+    Host& source = paced ? static_cast<Host&>(*paced) : *host;
+    std::unique_ptr<recording::RecordingHost> recorder;
+    if (writer)
+        recorder =
+            std::make_unique<recording::RecordingHost>(source, std::move(writer), *options.recordFile, paced.get());
+    auto pc = std::make_unique<Pc>(recorder ? static_cast<Host&>(*recorder) : source);
     int status = runToExit(*pc);
     if (recorder) recorder->finish();
     if (replayer && status == recording::ReplayEndedStatus && !replayer->message().empty()) {
