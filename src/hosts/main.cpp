@@ -97,13 +97,18 @@ std::optional<recording::Recording> readRecording(const std::string& path) {
     if (std::filesystem::is_directory(path, ignored)) return refuse(std::strerror(EISDIR));
     std::ifstream in(path, std::ios::binary);
     if (!in) return refuse(std::strerror(errno));
+    // Said whether or not it can be replayed: another version may be why it cannot.
+    const auto noteVersion = [&](const std::string& version) {
+        if (!version.empty() && version != KORVANE_VERSION)
+            std::fprintf(stderr, "korvane: %s was recorded by korvane %s; this is korvane %s\n", shownPath.c_str(),
+                         version.c_str(), KORVANE_VERSION);
+    };
     try {
         recording::Recording recording = recording::parseRecording(in);
-        if (recording.programVersion != KORVANE_VERSION)
-            std::fprintf(stderr, "korvane: %s was recorded by korvane %s; this is korvane %s\n", shownPath.c_str(),
-                         recording.programVersion.c_str(), KORVANE_VERSION);
+        noteVersion(recording.programVersion);
         return recording;
     } catch (const recording::RecordingError& e) {
+        noteVersion(e.programVersion);
         if (e.line == 0) return refuse(e.what());
         std::fprintf(stderr, "korvane: %s:%llu:%llu: %s\n", shownPath.c_str(), static_cast<unsigned long long>(e.line),
                      static_cast<unsigned long long>(e.column), e.what());

@@ -129,18 +129,48 @@ TEST(RecordingBinary, ToKeysPrintsTheKeyScriptOfATwoPlayerGame) {
     EXPECT_EQ(readFile(dir / "again.png"), readFile(dir / "played.png"));
 }
 
-TEST(RecordingBinary, AnotherVersionsRecordingReplaysWithANote) {
+// Another version's recording is said to be one, whether it replays or not: a korvane whose
+// queue held 15 keys lost the rest, which this one would not lose.
+TEST(RecordingBinary, AnotherVersionsRecordingIsSaidToBeOne) {
     Scratch dir;
     dir.write("one.keys", onePlayer);
     ASSERT_EQ(runKorvane(dir, {"--display", "headless", "--keys", "one.keys", "--record", "one.rec"}).status, 0);
-    std::string text = readFile(dir / "one.rec");
-    const std::size_t version = text.find(" korvane ") + 9;
-    text.replace(version, text.find('\n') - version, "0.0.1");
-    dir.write("old.rec", resealed(text));
-    const Outcome o = runKorvane(dir, {"--display", "headless", "--replay", "old.rec"});
-    EXPECT_EQ(o.status, 0);
-    EXPECT_TRUE(oneLine(o.err)) << o.err;
-    EXPECT_NE(o.err.find("old.rec was recorded by korvane 0.0.1; this is korvane "), std::string::npos) << o.err;
+    const std::string ours = readFile(dir / "one.rec");
+    const std::string ourHeader = ours.substr(0, ours.find('\n') + 1);
+    // One call, sealed by hand: the reader refuses it before it could count the calls.
+    const std::string keysLost = "w: \"123456789012345\" drop 5 @786522\nend 1 00000000\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int status;
+        std::vector<std::string> lines;  // what stderr says, line by line, each from its start
+    };
+    const std::vector<Case> cases{
+        {"Replays",
+         resealed("korvane-recording 1 korvane 0.0.1" + ours.substr(ours.find('\n'))),
+         0,
+         {"korvane: old.rec was recorded by korvane 0.0.1; this is korvane "}},
+        {"LostKeysOfASmallerQueue",
+         resealed("korvane-recording 1 korvane 0.0.1\n" + keysLost),
+         2,
+         {"korvane: old.rec was recorded by korvane 0.0.1; this is korvane ",
+          "korvane: old.rec:2:22: keys lost after 15 keys at one call, though only a full queue of 4096 loses any: "
+          "the recording was made by a korvane with a smaller queue"}},
+        {"LostKeysUnderThisVersion", resealed(ourHeader + keysLost), 2, {"korvane: old.rec:2:22: keys lost after 15"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("old.rec", c.text);
+        const Outcome o = runKorvane(dir, {"--display", "headless", "--replay", "old.rec"});
+        EXPECT_EQ(o.status, c.status) << o.err;
+        std::istringstream said(o.err);
+        std::string line;
+        for (const std::string& expected : c.lines) {
+            ASSERT_TRUE(std::getline(said, line)) << o.err;
+            EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
+        }
+        EXPECT_FALSE(std::getline(said, line)) << o.err;
+    }
 }
 
 // A hundred megabytes of noise is refused from its first bytes, without reading it all.
