@@ -116,6 +116,41 @@ std::optional<recording::Recording> readRecording(const std::string& path) {
     }
 }
 
+// Whether two paths name one file: the same file where both exist, else the same path.
+bool sameFile(const std::string& one, const std::string& other) {
+    std::error_code failed;
+    if (std::filesystem::exists(one, failed) && std::filesystem::exists(other, failed))
+        return std::filesystem::equivalent(one, other, failed) && !failed;
+    const auto resolved = [&](const std::string& path) {
+        const std::filesystem::path whole = std::filesystem::absolute(path, failed);
+        return failed ? whole : std::filesystem::weakly_canonical(whole, failed);
+    };
+    const std::filesystem::path a = resolved(one);
+    if (failed) return false;
+    const std::filesystem::path b = resolved(other);
+    return !failed && a == b;
+}
+
+// A file the run writes must not be one it reads, nor the other one it writes: the key
+// script would be gone before it is read, a recording under the last screenshot. A replay
+// may be recorded over, as it is read whole first and the new recording holds all of it.
+std::string clashingFiles(const Options& options) {
+    struct File {
+        const std::optional<std::string>& path;
+        const char* option;
+        const char* what;
+    };
+    const File keys{options.keysFile, "--keys", "key script"}, replay{options.replayFile, "--replay", "recording"},
+        record{options.recordFile, "--record", "recording"}, screenshot{options.screenshotFile, "--screenshot", ""};
+    for (const auto& [written, read] :
+         {std::pair{record, keys}, {screenshot, keys}, {screenshot, replay}, {screenshot, record}}) {
+        if (written.path && read.path && sameFile(*written.path, *read.path))
+            return std::string(written.option) + " and " + read.option + " name the same file, " +
+                   shownBytes(*written.path) + ", and the " + read.what + " would be lost";
+    }
+    return {};
+}
+
 // A recording cut short is a game saved where its session ended: said before it replays, as
 // a headless replay says it where the recording runs out.
 void noteCutShort(const std::string& path, const recording::Recording& recording) {
@@ -156,22 +191,27 @@ int run(const Options& options) {
             return 1;
         }
     }
-    // Both files are settled before any host starts.
+    // Every file is settled before any host starts, and what is read before what is written.
+    if (const std::string clash = clashingFiles(options); !clash.empty()) {
+        std::fprintf(stderr, "korvane: %s\n", clash.c_str());
+        return 2;
+    }
     std::optional<recording::Recording> replay;
     if (options.replayFile && !(replay = readRecording(*options.replayFile))) return 2;
     if (replay && display != Display::Headless) noteCutShort(*options.replayFile, *replay);
-    std::unique_ptr<recording::Writer> writer;
-    if (options.recordFile && !(writer = recording::createRecording(*options.recordFile, KORVANE_VERSION))) return 2;
     std::unique_ptr<Host> host;
     if (display == Display::Headless && replay) {
         host = std::make_unique<recording::ReplayHost>(*replay);
     } else if (display == Display::Headless) {
         host = makeHeadlessHost(options);
         if (!host) return 2;
-    } else if (display == Display::Window) {
+    }
+    std::unique_ptr<recording::Writer> writer;
+    if (options.recordFile && !(writer = recording::createRecording(*options.recordFile, KORVANE_VERSION))) return 2;
+    if (display == Display::Window) {
         host = loadWindowHost({options.fullscreen, options.exactPixels ? picture::Fit::Exact : picture::Fit::Sharp,
                                [](int size) { return art::drawIcon(size).indices; }});
-    } else {
+    } else if (display == Display::Terminal) {
         host = loadTerminalHost();
     }
     std::unique_ptr<recording::PacedReplayHost> paced;

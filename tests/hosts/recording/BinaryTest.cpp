@@ -65,6 +65,8 @@ TEST(RecordingBinary, ExitStatusesAndMessagesOfBadAndUsedUpRecordings) {
     dir.write("extra.rec", sealed(good.substr(0, good.rfind("end ")) + "w: \"1\"\n"));
     dir.write("usedup.rec", sealed(good.substr(0, good.find("\nw: \"Q\"") + 1)));
     dir.write("cut.rec", good.substr(0, good.find("\nw: \"Q\"") + 1));
+    dir.write("bad.keys", "Space Hyper\n");
+    fs::create_symlink("one.keys", dir / "link.keys");
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -94,6 +96,28 @@ TEST(RecordingBinary, ExitStatusesAndMessagesOfBadAndUsedUpRecordings) {
          {"--display", "headless", "--keys", "one.keys", "--record", "no/such/folder.rec", "--screenshot", "never.png"},
          2,
          "korvane: cannot create recording no/such/folder.rec: No such file or directory"},
+        {"BadScriptCreatesNoRecording",
+         {"--display", "headless", "--keys", "bad.keys", "--record", "bad.rec"},
+         2,
+         "korvane: bad.keys:1:7: unknown key"},
+        // What a run writes never replaces what it reads, nor the other file it writes.
+        {"RecordOverTheKeyScript",
+         {"--display", "headless", "--keys", "one.keys", "--record", "one.keys"},
+         2,
+         "korvane: --record and --keys name the same file, one.keys, and the key script would be lost"},
+        {"ScreenshotOverTheKeyScriptThroughALink",
+         {"--display", "headless", "--keys", "link.keys", "--screenshot", "one.keys"},
+         2,
+         "--screenshot and --keys name the same file"},
+        {"ScreenshotOverTheReplay",
+         {"--display", "headless", "--replay", "one.rec", "--screenshot", "./one.rec"},
+         2,
+         "--screenshot and --replay name the same file, ./one.rec, and the recording would be lost"},
+        {"ScreenshotOverTheRecording",
+         {"--display", "headless", "--keys", "one.keys", "--record", "new.rec", "--screenshot",
+          "../" + dir.path().filename().string() + "/new.rec"},
+         2,
+         "--screenshot and --record name the same file"},
         {"NoKeyScriptForTheComputer", {"--replay", "one.rec", "--to-keys"}, 1, "the computer's move"},
         {"ReplayWithKeys",
          {"--display", "headless", "--replay", "one.rec", "--keys", "one.keys"},
@@ -111,6 +135,10 @@ TEST(RecordingBinary, ExitStatusesAndMessagesOfBadAndUsedUpRecordings) {
     // started nothing.
     EXPECT_TRUE(fs::exists(dir / "usedup.png"));
     EXPECT_FALSE(fs::exists(dir / "never.png"));
+    EXPECT_FALSE(fs::exists(dir / "bad.rec"));
+    EXPECT_FALSE(fs::exists(dir / "new.rec"));
+    EXPECT_EQ(readFile(dir / "one.keys"), onePlayer);
+    EXPECT_EQ(readFile(dir / "one.rec"), good);
 }
 
 TEST(RecordingBinary, ToKeysPrintsTheKeyScriptOfATwoPlayerGame) {
