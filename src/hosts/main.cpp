@@ -156,7 +156,7 @@ std::string clashingFiles(const Options& options) {
 void noteCutShort(const std::string& path, const recording::Recording& recording) {
     if (!recording.cutShort) return;
     std::fprintf(stderr, "korvane: %s ends early, at line %u without its end line%s; it replays up to there\n",
-                 path.c_str(), recording.endLine,
+                 shownBytes(path).c_str(), recording.endLine,
                  recording.lastLineCut ? " (that line, cut in the middle, is left out)" : "");
 }
 
