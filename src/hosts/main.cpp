@@ -116,11 +116,13 @@ std::optional<recording::Recording> readRecording(const std::string& path) {
     }
 }
 
-// Whether two paths name one file: the same file where both exist, else the same path.
+// Whether two paths name one file that a write would replace: the same regular file where
+// both exist (a terminal or a pipe is no such file), else the same path.
 bool sameFile(const std::string& one, const std::string& other) {
     std::error_code failed;
     if (std::filesystem::exists(one, failed) && std::filesystem::exists(other, failed))
-        return std::filesystem::equivalent(one, other, failed) && !failed;
+        return std::filesystem::equivalent(one, other, failed) && !failed &&
+               std::filesystem::is_regular_file(one, failed);
     const auto resolved = [&](const std::string& path) {
         const std::filesystem::path whole = std::filesystem::absolute(path, failed);
         return failed ? whole : std::filesystem::weakly_canonical(whole, failed);
