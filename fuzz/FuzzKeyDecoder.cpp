@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 0;
     while (at < size) {
         const std::uint8_t control = data[at++];
-        const int gap = (control >> 4) * 10;  // 0 to 150 ms
+        // 0 to 140 ms, or long enough for a string's body to be given up
+        const int gap = (control >> 4) == 15 ? korvane::terminal::KeyDecoder::StringTimeoutMs : (control >> 4) * 10;
         const std::size_t length = std::min<std::size_t>((control & 0x0F) + 1, size - at);
         decoder.quiet(gap, keys);
         decoder.feed(all.substr(at, length), keys);
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         drain();
         if (!hasEsc) require(!decoder.takePress().has_value());
     }
-    decoder.quiet(korvane::terminal::KeyDecoder::EscapeTimeoutMs, keys);
+    decoder.quiet(decoder.quietLimitMs(), keys);
     drain();
     require(!decoder.pending());
     if (!hasLineEnd) require(enters == 0);

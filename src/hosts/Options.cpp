@@ -10,7 +10,7 @@ const char* const usageText =
     "Usage: korvane [--display window|terminal] [--fullscreen] [--picture MODE]\n"
     "       korvane --display headless --keys SCRIPT [--screenshot FILE]\n"
     "               [--clock HH:MM:SS[.hh]]\n"
-    "       korvane [--record FILE | --replay FILE [--to-keys]] [OPTION...]\n"
+    "       korvane [--record FILE] [--replay FILE [--to-keys]] [OPTION...]\n"
     "\n"
     "Reversi on a board of ten by ten cells, for one or two players at one keyboard.\n"
     "\n"
@@ -99,7 +99,10 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
         return fail("--to-keys goes with --replay FILE alone");
     if (o.replayFile && (o.keysFile || o.clockGiven))
         return fail("--replay takes its keys and its clock from the recording, not --keys or --clock");
-    if (o.replayFile && o.recordFile) return fail("--record and --replay do not go together");
+    // Recorded again, a replay is one recording with what the player played after it; a
+    // headless replay plays nothing after it, and would only copy its file.
+    if (o.replayFile && o.recordFile && o.display == Display::Headless)
+        return fail("--record goes with --replay in the window or the terminal, where the game is played on");
     if (o.display == Display::Headless && !o.keysFile && !o.replayFile)
         return fail("--display headless needs --keys SCRIPT or --replay FILE");
     if (o.display != Display::Headless && (o.keysFile || o.screenshotFile || o.clockGiven))

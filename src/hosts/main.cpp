@@ -97,13 +97,18 @@ std::optional<recording::Recording> readRecording(const std::string& path) {
     if (std::filesystem::is_directory(path, ignored)) return refuse(std::strerror(EISDIR));
     std::ifstream in(path, std::ios::binary);
     if (!in) return refuse(std::strerror(errno));
+    // Said whether or not it can be replayed: another version may be why it cannot.
+    const auto noteVersion = [&](const std::string& version) {
+        if (!version.empty() && version != KORVANE_VERSION)
+            std::fprintf(stderr, "korvane: %s was recorded by korvane %s; this is korvane %s\n", shownPath.c_str(),
+                         version.c_str(), KORVANE_VERSION);
+    };
     try {
         recording::Recording recording = recording::parseRecording(in);
-        if (recording.programVersion != KORVANE_VERSION)
-            std::fprintf(stderr, "korvane: %s was recorded by korvane %s; this is korvane %s\n", shownPath.c_str(),
-                         recording.programVersion.c_str(), KORVANE_VERSION);
+        noteVersion(recording.programVersion);
         return recording;
     } catch (const recording::RecordingError& e) {
+        noteVersion(e.programVersion);
         if (e.line == 0) return refuse(e.what());
         std::fprintf(stderr, "korvane: %s:%llu:%llu: %s\n", shownPath.c_str(), static_cast<unsigned long long>(e.line),
                      static_cast<unsigned long long>(e.column), e.what());
@@ -111,12 +116,49 @@ std::optional<recording::Recording> readRecording(const std::string& path) {
     }
 }
 
+// Whether two paths name one file that a write would replace: the same regular file where
+// both exist (a terminal or a pipe is no such file), else the same path.
+bool sameFile(const std::string& one, const std::string& other) {
+    std::error_code failed;
+    if (std::filesystem::exists(one, failed) && std::filesystem::exists(other, failed))
+        return std::filesystem::equivalent(one, other, failed) && !failed &&
+               std::filesystem::is_regular_file(one, failed);
+    const auto resolved = [&](const std::string& path) {
+        const std::filesystem::path whole = std::filesystem::absolute(path, failed);
+        return failed ? whole : std::filesystem::weakly_canonical(whole, failed);
+    };
+    const std::filesystem::path a = resolved(one);
+    if (failed) return false;
+    const std::filesystem::path b = resolved(other);
+    return !failed && a == b;
+}
+
+// A file the run writes must not be one it reads, nor the other one it writes: the key
+// script would be gone before it is read, a recording under the last screenshot. A replay
+// may be recorded over, as it is read whole first and the new recording holds all of it.
+std::string clashingFiles(const Options& options) {
+    struct File {
+        const std::optional<std::string>& path;
+        const char* option;
+        const char* what;
+    };
+    const File keys{options.keysFile, "--keys", "key script"}, replay{options.replayFile, "--replay", "recording"},
+        record{options.recordFile, "--record", "recording"}, screenshot{options.screenshotFile, "--screenshot", ""};
+    for (const auto& [written, read] :
+         {std::pair{record, keys}, {screenshot, keys}, {screenshot, replay}, {screenshot, record}}) {
+        if (written.path && read.path && sameFile(*written.path, *read.path))
+            return std::string(written.option) + " and " + read.option + " name the same file, " +
+                   shownBytes(*written.path) + ", and the " + read.what + " would be lost";
+    }
+    return {};
+}
+
 // A recording cut short is a game saved where its session ended: said before it replays, as
 // a headless replay says it where the recording runs out.
 void noteCutShort(const std::string& path, const recording::Recording& recording) {
     if (!recording.cutShort) return;
     std::fprintf(stderr, "korvane: %s ends early, at line %u without its end line%s; it replays up to there\n",
-                 path.c_str(), recording.endLine,
+                 shownBytes(path).c_str(), recording.endLine,
                  recording.lastLineCut ? " (that line, cut in the middle, is left out)" : "");
 }
 
@@ -151,40 +193,45 @@ int run(const Options& options) {
             return 1;
         }
     }
-    // Both files are settled before any host starts.
+    // Every file is settled before any host starts, and what is read before what is written.
+    if (const std::string clash = clashingFiles(options); !clash.empty()) {
+        std::fprintf(stderr, "korvane: %s\n", clash.c_str());
+        return 2;
+    }
     std::optional<recording::Recording> replay;
     if (options.replayFile && !(replay = readRecording(*options.replayFile))) return 2;
     if (replay && display != Display::Headless) noteCutShort(*options.replayFile, *replay);
-    std::unique_ptr<recording::Writer> writer;
-    if (options.recordFile && !(writer = recording::createRecording(*options.recordFile, KORVANE_VERSION))) return 2;
     std::unique_ptr<Host> host;
     if (display == Display::Headless && replay) {
         host = std::make_unique<recording::ReplayHost>(*replay);
     } else if (display == Display::Headless) {
         host = makeHeadlessHost(options);
         if (!host) return 2;
-    } else if (display == Display::Window) {
+    }
+    std::unique_ptr<recording::Writer> writer;
+    if (options.recordFile && !(writer = recording::createRecording(*options.recordFile, KORVANE_VERSION))) return 2;
+    if (display == Display::Window) {
         host = loadWindowHost({options.fullscreen, options.exactPixels ? picture::Fit::Exact : picture::Fit::Sharp,
                                [](int size) { return art::drawIcon(size).indices; }});
-    } else {
+    } else if (display == Display::Terminal) {
         host = loadTerminalHost();
     }
-    std::unique_ptr<Host> wrapper;
+    std::unique_ptr<recording::PacedReplayHost> paced;
     const recording::Replayer* replayer = nullptr;
     if (auto* headless = dynamic_cast<recording::ReplayHost*>(host.get())) {
         replayer = &headless->replay();
     } else if (replay) {
-        auto paced = std::make_unique<recording::PacedReplayHost>(*host, *replay);
+        paced = std::make_unique<recording::PacedReplayHost>(*host, *replay);
         replayer = &paced->replay();
-        wrapper = std::move(paced);
     }
-    recording::RecordingHost* recorder = nullptr;
-    if (writer) {
-        auto recording = std::make_unique<recording::RecordingHost>(*host, std::move(writer), *options.recordFile);
-        recorder = recording.get();
-        wrapper = std::move(recording);
-    }
-    auto pc = std::make_unique<Pc>(wrapper ? *wrapper : *host);
+    // A replay recorded again is recorded as the program sees it: the replayed calls, then
+    // the player's. The replay says when its keys came; a now() would be one of its calls.
+    Host& source = paced ? static_cast<Host&>(*paced) : *host;
+    std::unique_ptr<recording::RecordingHost> recorder;
+    if (writer)
+        recorder =
+            std::make_unique<recording::RecordingHost>(source, std::move(writer), *options.recordFile, paced.get());
+    auto pc = std::make_unique<Pc>(recorder ? static_cast<Host&>(*recorder) : source);
     int status = runToExit(*pc);
     if (recorder) recorder->finish();
     if (replayer && status == recording::ReplayEndedStatus && !replayer->message().empty()) {

@@ -129,6 +129,10 @@ const ClickCase clickCases[] = {
      "{\"16\" Enter} click 40 60",
      "{\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} {\"16\" Enter} "
      "{\"16\" Enter} {\"9\" Enter}"},
+    // Refused text, an overflow and a D exponent scroll the legend four rows, where "9 = LIGHT
+    // BLUE" is row 6; the answer scrolls it once more, and row 1 is then "5 = MAGENTA".
+    {"LegendScrolledByRefusedText", colours, "{\"abc\" Enter} {\"&HFFFF\" Enter} {\"1d1\" Enter} click 40 44 click 4 4",
+     "{\"abc\" Enter} {\"&HFFFF\" Enter} {\"1d1\" Enter} {\"9\" Enter} {\"5\" Enter}"},
     // A refused answer whose wrapped row reads "9 = LIGHT BLUE" in colour 15: 17 characters
     // fill row 18 after the prompt, the rest starts row 19. Only the legend as printed counts.
     {"TypedAnswerThatReadsLikeALegendLine", colours, "\"xxxxxxxxxxxxxxxxx9 = LIGHT BLUE\" Enter click 4 148",

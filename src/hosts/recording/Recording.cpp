@@ -211,7 +211,7 @@ class Reader {
     };
 
     [[noreturn]] void fail(std::uint64_t line, std::uint64_t column, const std::string& what) const {
-        throw RecordingError(line, column, what);
+        throw RecordingError(line, column, what, recording_.programVersion);
     }
     [[noreturn]] void fail(const Token& t, const std::string& what) const { fail(line_, t.column, what); }
 
@@ -463,9 +463,13 @@ class Reader {
                 ++h.pressCount;
             } else if (t.text == "drop") {
                 if (h.drops) fail(t, "a second 'drop' at one call");
+                // A program whose queue held fewer keys lost them sooner; its keys would not be
+                // lost here, so its session cannot be played again.
                 if (keys.size() != KeyQueue::Capacity)
-                    fail(t, "keys can be lost only after the " + std::to_string(KeyQueue::Capacity) +
-                                " that fill the queue");
+                    fail(t, "keys lost after " + std::to_string(keys.size()) +
+                                " keys at one call, though only a full queue of " + std::to_string(KeyQueue::Capacity) +
+                                " loses any: the recording was made by a korvane with a smaller queue, and cannot be "
+                                "replayed by this one");
                 h.drops =
                     static_cast<std::uint32_t>(number(operand(t, "a count"), 1, MaxDrops, "a count of lost keys"));
             } else if (t.text == "exit" || t.text == "fail") {

@@ -70,7 +70,10 @@ struct Handover {
 };
 
 struct RecordingError : TextError {
-    using TextError::TextError;
+    RecordingError(std::uint64_t atLine, std::uint64_t atColumn, const std::string& what, std::string version = {})
+        : TextError(atLine, atColumn, what), programVersion(std::move(version)) {}
+    // The version of the program that wrote it, once its first line is read; else empty.
+    std::string programVersion;
 };
 
 // A recording as read: steps of calls, each with the line it came from.

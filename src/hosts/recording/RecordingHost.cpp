@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/ShownBytes.h"
 #include "platform/ProgramExit.h"
 
 namespace korvane::recording {
@@ -14,13 +15,16 @@ std::unique_ptr<Writer> createRecording(const std::string& path, std::string_vie
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "w");
     if (!file) {
-        std::fprintf(stderr, "korvane: cannot create recording %s: %s\n", path.c_str(), std::strerror(errno));
+        const int error = errno;  // before the name is escaped, which may allocate
+        std::fprintf(stderr, "korvane: cannot create recording %s: %s\n", shownBytes(path).c_str(),
+                     std::strerror(error));
         if (fd >= 0) ::close(fd);
         return nullptr;
     }
     auto writer = std::make_unique<Writer>(file, programVersion);
     if (!writer->failed().empty()) {
-        std::fprintf(stderr, "korvane: cannot write recording %s: %s\n", path.c_str(), writer->failed().c_str());
+        std::fprintf(stderr, "korvane: cannot write recording %s: %s\n", shownBytes(path).c_str(),
+                     writer->failed().c_str());
         return nullptr;
     }
     return writer;
@@ -32,7 +36,8 @@ RecordingHost::RecordingHost(Host& inner, std::unique_ptr<Writer> writer, std::s
 void RecordingHost::checkWriter() {
     if (reported_ || writer_->failed().empty()) return;
     reported_ = true;
-    std::fprintf(stderr, "korvane: the recording %s stopped: %s\n", name_.c_str(), writer_->failed().c_str());
+    std::fprintf(stderr, "korvane: the recording %s stopped: %s\n", shownBytes(name_).c_str(),
+                 writer_->failed().c_str());
 }
 
 Ticks RecordingHost::now() {

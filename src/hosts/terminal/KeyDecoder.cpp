@@ -122,6 +122,7 @@ void KeyDecoder::feed(std::string_view bytes, KeyQueue& keys) {
             case State::String:
                 // However long: its body is the terminal's, never typed keys, and nothing of it
                 // is kept.
+                stringBody_ = true;
                 if (byte == 0x07) {
                     state_ = State::Ground;
                 } else if (byte == Esc) {
@@ -147,8 +148,13 @@ void KeyDecoder::feed(std::string_view bytes, KeyQueue& keys) {
     }
 }
 
+int KeyDecoder::quietLimitMs() const {
+    const bool inString = state_ == State::String || state_ == State::StringEsc;
+    return inString && stringBody_ ? StringTimeoutMs : EscapeTimeoutMs;
+}
+
 void KeyDecoder::quiet(int milliseconds, KeyQueue& keys) {
-    if (milliseconds < EscapeTimeoutMs) return;
+    if (milliseconds < quietLimitMs()) return;
     if (state_ == State::Escape) keys.push(KeyValue::character(key::Esc));
     // Anything else that waits is a sequence broken off, or Alt with half a character.
     state_ = State::Ground;
@@ -206,6 +212,7 @@ void KeyDecoder::afterEscape(std::uint8_t byte, KeyQueue& keys) {
             // Alt+Shift+P and Alt+Shift+X send the same two bytes; those keys are lost to the
             // strings, which no key of the game may ever come out of.
             state_ = State::String;
+            stringBody_ = false;
             return;
         case Esc:
             return;  // Alt+Esc, which the PC did not pass on: the new ESC waits in its place

@@ -28,6 +28,9 @@ class KeyDecoder {
     // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key:
     // over ssh or through tmux the bytes of one arrow key can come 60 ms apart.
     static constexpr int EscapeTimeoutMs = 100;
+    // A string's body is the terminal's answer, never typed: one that stalls half-way (a long
+    // one over a slow link) waits this long for its end, so that its rest never becomes keys.
+    static constexpr int StringTimeoutMs = 1000;
     // Numbers in a sequence saturate here; no key needs more, and no terminal has more cells
     // a side.
     static constexpr int MaxParameter = 65535;
@@ -35,7 +38,10 @@ class KeyDecoder {
     void feed(std::string_view bytes, KeyQueue& keys);
     // True while an ESC, or a sequence begun with one, waits for more bytes.
     bool pending() const { return state_ != State::Ground; }
-    // Nothing more came for this long. From EscapeTimeoutMs on, a lone ESC is the Esc key and
+    // How long what waits may wait for its next byte: StringTimeoutMs inside a string's body,
+    // else EscapeTimeoutMs (a string's introducer alone may be Alt+Shift+P, typed).
+    int quietLimitMs() const;
+    // Nothing more came for this long. From quietLimitMs() on, a lone ESC is the Esc key and
     // the start of a sequence is dropped.
     void quiet(int milliseconds, KeyQueue& keys);
 
@@ -93,6 +99,7 @@ class KeyDecoder {
     // The bytes of an X10 mouse report: button, column and row, each plus 32.
     std::array<std::uint8_t, 3> x10_{};
     int x10Length_ = 0;
+    bool stringBody_ = false;  // a byte of the string's body has come
     bool suspend_ = false;
     bool repaint_ = false;
     std::optional<CellPress> press_;

@@ -300,7 +300,10 @@ TerminalHost::Layout TerminalHost::layoutFor(const Screen& screen) const {
     const CursorOverlay cursor = screen.cursor();
     const int cursorRow = cursor.visible ? (cursor.y + cursor.height - 1) / 16 + 1 : 0;
     layout.needColumns = screen.textColumns();
-    layout.needRows = Screen::TextRows;
+    // The smallest terminal that shows this screen: one row short where a row can be left out.
+    layout.needRows = omittedTextRow(Screen::TextRows - 1, Screen::TextRows, blankRows, cursorRow)
+                          ? Screen::TextRows - 1
+                          : Screen::TextRows;
     const std::optional<int> omitted = omittedTextRow(size_.rows, Screen::TextRows, blankRows, cursorRow);
     if (!omitted) return layout;
     layout.omittedRow = *omitted;
@@ -498,7 +501,7 @@ void TerminalHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Tick
         if (decoder_.pending()) {
             const auto waited =
                 std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - lastByte_).count();
-            const int escapeLeft = std::max(0, KeyDecoder::EscapeTimeoutMs - static_cast<int>(waited));
+            const int escapeLeft = std::max(0, decoder_.quietLimitMs() - static_cast<int>(waited));
             timeout = timeout < 0 ? escapeLeft : std::min(timeout, escapeLeft);
         }
         std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {signalPipe(), POLLIN, 0}}};

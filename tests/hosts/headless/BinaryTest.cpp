@@ -382,22 +382,41 @@ TEST(Binary, PathsInMessagesAreShownEscaped) {
     Scratch dir;
     const std::string name = "k\x1b]0;owned\x07.keys";
     const std::string shown = "k\\x1B]0;owned\\x07.keys";
+    dir.write("ok.keys", "Space");
     const struct {
         const char* name;
         std::string contents;  // "" for no file at all
         std::vector<std::string> arguments;
         std::string says;
+        int status = 2;
+        const char* linkTo = nullptr;  // the file is a link to this one
     } cases[] = {
         {"missing script", "", {"--display", "headless", "--keys", name}, "cannot read key script " + shown + ": "},
         {"bad token", "Space Bogus", {"--display", "headless", "--keys", name}, shown + ":1:7: unknown key"},
         {"missing recording", "", {"--display", "headless", "--replay", name}, "cannot read recording " + shown},
         {"bad recording", "nonsense\n", {"--display", "headless", "--replay", name}, shown + ":1:"},
+        {"recording in no folder",
+         "",
+         {"--display", "headless", "--keys", "ok.keys", "--record", "none/" + name},
+         "cannot create recording none/" + shown + ": "},
+        {"recording on a full disk",
+         "",
+         {"--display", "headless", "--keys", "ok.keys", "--record", name},
+         "cannot write recording " + shown + ": ",
+         2,
+         "/dev/full"},
+        {"recording cut short",
+         "korvane-recording 1 korvane 1.0.0\nw: \" \" @786522\n",
+         {"--replay", name, "--to-keys"},
+         shown + " ends early",
+         0},
     };
     for (const auto& c : cases) {
         fs::remove(dir / name);
         if (!c.contents.empty()) dir.write(name, c.contents);
+        if (c.linkTo) fs::create_symlink(c.linkTo, dir / name);
         const Outcome run = runKorvane(dir, c.arguments);
-        EXPECT_EQ(run.status, 2) << c.name;
+        EXPECT_EQ(run.status, c.status) << c.name;
         EXPECT_TRUE(oneLine(run.err)) << c.name << ": " << run.err;
         EXPECT_TRUE(printableLines(run.err)) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;

@@ -65,6 +65,8 @@ TEST(RecordingBinary, ExitStatusesAndMessagesOfBadAndUsedUpRecordings) {
     dir.write("extra.rec", sealed(good.substr(0, good.rfind("end ")) + "w: \"1\"\n"));
     dir.write("usedup.rec", sealed(good.substr(0, good.find("\nw: \"Q\"") + 1)));
     dir.write("cut.rec", good.substr(0, good.find("\nw: \"Q\"") + 1));
+    dir.write("bad.keys", "Space Hyper\n");
+    fs::create_symlink("one.keys", dir / "link.keys");
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -94,6 +96,28 @@ TEST(RecordingBinary, ExitStatusesAndMessagesOfBadAndUsedUpRecordings) {
          {"--display", "headless", "--keys", "one.keys", "--record", "no/such/folder.rec", "--screenshot", "never.png"},
          2,
          "korvane: cannot create recording no/such/folder.rec: No such file or directory"},
+        {"BadScriptCreatesNoRecording",
+         {"--display", "headless", "--keys", "bad.keys", "--record", "bad.rec"},
+         2,
+         "korvane: bad.keys:1:7: unknown key"},
+        // What a run writes never replaces what it reads, nor the other file it writes.
+        {"RecordOverTheKeyScript",
+         {"--display", "headless", "--keys", "one.keys", "--record", "one.keys"},
+         2,
+         "korvane: --record and --keys name the same file, one.keys, and the key script would be lost"},
+        {"ScreenshotOverTheKeyScriptThroughALink",
+         {"--display", "headless", "--keys", "link.keys", "--screenshot", "one.keys"},
+         2,
+         "--screenshot and --keys name the same file"},
+        {"ScreenshotOverTheReplay",
+         {"--display", "headless", "--replay", "one.rec", "--screenshot", "./one.rec"},
+         2,
+         "--screenshot and --replay name the same file, ./one.rec, and the recording would be lost"},
+        {"ScreenshotOverTheRecording",
+         {"--display", "headless", "--keys", "one.keys", "--record", "new.rec", "--screenshot",
+          "../" + dir.path().filename().string() + "/new.rec"},
+         2,
+         "--screenshot and --record name the same file"},
         {"NoKeyScriptForTheComputer", {"--replay", "one.rec", "--to-keys"}, 1, "the computer's move"},
         {"ReplayWithKeys",
          {"--display", "headless", "--replay", "one.rec", "--keys", "one.keys"},
@@ -111,6 +135,10 @@ TEST(RecordingBinary, ExitStatusesAndMessagesOfBadAndUsedUpRecordings) {
     // started nothing.
     EXPECT_TRUE(fs::exists(dir / "usedup.png"));
     EXPECT_FALSE(fs::exists(dir / "never.png"));
+    EXPECT_FALSE(fs::exists(dir / "bad.rec"));
+    EXPECT_FALSE(fs::exists(dir / "new.rec"));
+    EXPECT_EQ(readFile(dir / "one.keys"), onePlayer);
+    EXPECT_EQ(readFile(dir / "one.rec"), good);
 }
 
 TEST(RecordingBinary, ToKeysPrintsTheKeyScriptOfATwoPlayerGame) {
@@ -129,18 +157,48 @@ TEST(RecordingBinary, ToKeysPrintsTheKeyScriptOfATwoPlayerGame) {
     EXPECT_EQ(readFile(dir / "again.png"), readFile(dir / "played.png"));
 }
 
-TEST(RecordingBinary, AnotherVersionsRecordingReplaysWithANote) {
+// Another version's recording is said to be one, whether it replays or not: a korvane whose
+// queue held 15 keys lost the rest, which this one would not lose.
+TEST(RecordingBinary, AnotherVersionsRecordingIsSaidToBeOne) {
     Scratch dir;
     dir.write("one.keys", onePlayer);
     ASSERT_EQ(runKorvane(dir, {"--display", "headless", "--keys", "one.keys", "--record", "one.rec"}).status, 0);
-    std::string text = readFile(dir / "one.rec");
-    const std::size_t version = text.find(" korvane ") + 9;
-    text.replace(version, text.find('\n') - version, "0.0.1");
-    dir.write("old.rec", resealed(text));
-    const Outcome o = runKorvane(dir, {"--display", "headless", "--replay", "old.rec"});
-    EXPECT_EQ(o.status, 0);
-    EXPECT_TRUE(oneLine(o.err)) << o.err;
-    EXPECT_NE(o.err.find("old.rec was recorded by korvane 0.0.1; this is korvane "), std::string::npos) << o.err;
+    const std::string ours = readFile(dir / "one.rec");
+    const std::string ourHeader = ours.substr(0, ours.find('\n') + 1);
+    // One call, sealed by hand: the reader refuses it before it could count the calls.
+    const std::string keysLost = "w: \"123456789012345\" drop 5 @786522\nend 1 00000000\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int status;
+        std::vector<std::string> lines;  // what stderr says, line by line, each from its start
+    };
+    const std::vector<Case> cases{
+        {"Replays",
+         resealed("korvane-recording 1 korvane 0.0.1" + ours.substr(ours.find('\n'))),
+         0,
+         {"korvane: old.rec was recorded by korvane 0.0.1; this is korvane "}},
+        {"LostKeysOfASmallerQueue",
+         resealed("korvane-recording 1 korvane 0.0.1\n" + keysLost),
+         2,
+         {"korvane: old.rec was recorded by korvane 0.0.1; this is korvane ",
+          "korvane: old.rec:2:22: keys lost after 15 keys at one call, though only a full queue of 4096 loses any: "
+          "the recording was made by a korvane with a smaller queue"}},
+        {"LostKeysUnderThisVersion", resealed(ourHeader + keysLost), 2, {"korvane: old.rec:2:22: keys lost after 15"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("old.rec", c.text);
+        const Outcome o = runKorvane(dir, {"--display", "headless", "--replay", "old.rec"});
+        EXPECT_EQ(o.status, c.status) << o.err;
+        std::istringstream said(o.err);
+        std::string line;
+        for (const std::string& expected : c.lines) {
+            ASSERT_TRUE(std::getline(said, line)) << o.err;
+            EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
+        }
+        EXPECT_FALSE(std::getline(said, line)) << o.err;
+    }
 }
 
 // A hundred megabytes of noise is refused from its first bytes, without reading it all.

@@ -99,7 +99,7 @@ TEST(RecordingReader, RefusesBadRecordingsNamingTheLineAndColumn) {
          [] { return header + "w: \"" + std::string(KeyQueue::Capacity + 1, '1') + "\"\nend 1 00000000\n"; }, line(2),
          4, "more than the 4096 keys"},
         {"LostKeysWithRoom", [] { return header + "w: \"12\" drop 3\nend 1 00000000\n"; }, line(2), 9,
-         "only after the 4096"},
+         "keys lost after 2 keys at one call, though only a full queue of 4096 loses any"},
         {"ClickOffTheScreen", [] { return header + "w: click 640 10\nend 1 00000000\n"; }, line(2), 10,
          "a click's X from 0 to 639"},
         {"BadEscape", [] { return header + "w: \"\\q\"\nend 1 00000000\n"; }, line(2), 6, "may follow a backslash"},

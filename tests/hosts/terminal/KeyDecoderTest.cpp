@@ -44,8 +44,9 @@ std::vector<KeyValue> decode(const std::vector<Piece>& pieces) {
     return drain(keys);
 }
 
-constexpr int Slow = 60;    // an arrow key's bytes over a slow link
-constexpr int Quiet = 100;  // long enough for a lone ESC to be Esc
+constexpr int Slow = 60;                                  // an arrow key's bytes over a slow link
+constexpr int Quiet = 100;                                // long enough for a lone ESC to be Esc
+constexpr int StringQuiet = KeyDecoder::StringTimeoutMs;  // long enough to give up a string
 
 TEST(KeyDecoder, DecodesTheTable) {
     const std::vector<Case> cases{
@@ -198,7 +199,11 @@ TEST(KeyDecoder, HostileSequencesGiveNoGameKey) {
         {"DCS in many reads", {{0, "\x1bP"}, {Slow, body}, {Slow, body}, {Slow, "\x1b"}, {Slow, "\\z"}}, {ch('z')}},
         {"string with controls and UTF-8", {{0, "\x1b]2;\r\n\x03\xc3\xa9\x1a\x07z"}}, {ch('z')}},
         {"string broken off by a key sequence", {{0, "\x1bPQQ\x1b[A"}}, {ext(scan::Up)}},
-        {"string cut off by quiet", {{0, "\x1bPQQ"}, {Quiet, "q"}}, {ch('q')}},
+        {"string stalled half-way", {{0, "\x1bPQQ"}, {Quiet, "QQ\x1b\\z"}}, {ch('z')}},
+        {"OSC stalled before its BEL", {{0, "\x1b]0;QQ"}, {StringQuiet - 1, "Q\x07z"}}, {ch('z')}},
+        {"string stalled in its ST", {{0, "\x1b_GQQ\x1b"}, {Quiet, "\\z"}}, {ch('z')}},
+        {"string cut off by a long quiet", {{0, "\x1bPQQ"}, {StringQuiet, "q"}}, {ch('q')}},
+        {"introducer alone is alt+shift+P", {{0, "\x1bP"}, {Quiet, "q"}}, {ch('q')}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decode(c.pieces), c.keys) << c.name;
@@ -220,20 +225,30 @@ TEST(KeyDecoder, StringOfAnyLengthEndsAtItsTerminator) {
 }
 
 TEST(KeyDecoder, WaitsWhileASequenceIsOpen) {
-    const std::vector<std::pair<std::string, bool>> cases{
-        {"\x1b", true},   {"\x1b[", true},  {"\x1b[1;", true},   {"\x1bO", true},      {"\x1b_G", true},
-        {"\x1bO2", true}, {"\x1bPq", true}, {"\x1b[M", true},    {"\x1b[M Q", true},   {"\x1b[A", false},
-        {"a", false},     {"\x1bx", false}, {"\xe2\x96", false}, {"\x1b[M Q!", false},
+    constexpr int Short = KeyDecoder::EscapeTimeoutMs, Long = KeyDecoder::StringTimeoutMs;
+    struct Open {
+        std::string bytes;
+        bool pending;
+        int limit;  // how long it waits for more
     };
-    for (const auto& [bytes, pending] : cases) {
+    const std::vector<Open> cases{
+        {"\x1b", true, Short},      {"\x1b[", true, Short},      {"\x1b[1;", true, Short},
+        {"\x1bO", true, Short},     {"\x1bO2", true, Short},     {"\x1b[M", true, Short},
+        {"\x1b[M Q", true, Short},  {"\x1bP", true, Short},      {"\x1b]", true, Short},
+        {"\x1b_G", true, Long},     {"\x1bPq", true, Long},      {"\x1b]0;t\x1b", true, Long},
+        {"\x1b[A", false, Short},   {"a", false, Short},         {"\x1bx", false, Short},
+        {"\xe2\x96", false, Short}, {"\x1b[M Q!", false, Short}, {"\x1bPq\x1b\\", false, Short},
+    };
+    for (const Open& c : cases) {
         KeyDecoder decoder;
         KeyQueue keys;
-        decoder.feed(bytes, keys);
-        EXPECT_EQ(decoder.pending(), pending) << bytes;
-        decoder.quiet(KeyDecoder::EscapeTimeoutMs - 1, keys);
-        EXPECT_EQ(decoder.pending(), pending) << bytes << ": expired too early";
-        decoder.quiet(KeyDecoder::EscapeTimeoutMs, keys);
-        EXPECT_FALSE(decoder.pending()) << bytes;
+        decoder.feed(c.bytes, keys);
+        EXPECT_EQ(decoder.pending(), c.pending) << c.bytes;
+        EXPECT_EQ(decoder.quietLimitMs(), c.limit) << c.bytes;
+        decoder.quiet(c.limit - 1, keys);
+        EXPECT_EQ(decoder.pending(), c.pending) << c.bytes << ": expired too early";
+        decoder.quiet(c.limit, keys);
+        EXPECT_FALSE(decoder.pending()) << c.bytes;
     }
 }
 

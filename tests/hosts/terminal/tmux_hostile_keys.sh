@@ -42,6 +42,11 @@ hex 1b 5b 4d 20 31 22 1b 5b 4d 20 3a 22 # X10 presses in columns 17 and 26 ("1",
 body=$(printf 'QP%.0s' $(seq 2600))
 tm send-keys -t t -H 1b 50 \; send-keys -t t -l "$body" \; send-keys -t t -H 1b 5c
 tm send-keys -t t -H 1b 5d 30 3b \; send-keys -t t -l "$body" \; send-keys -t t -H 07
+# Strings that stall half-way, as a long one may over a slow link: the pause is the stimulus,
+# longer than a lone ESC waits, and the rest after it is still the string's. The server keeps
+# it, between two sends of one command, however slowly this script goes.
+hex 1b 50 51 51 \; run-shell 'sleep 0.3' \; send-keys -t t -H 51 51 1b 5c
+hex 1b 5d 30 3b 51 \; run-shell 'sleep 0.3' \; send-keys -t t -H 51 07
 # Keys are taken in order: once the Right after them has moved the cursor box, every byte
 # before it has been read.
 tm send-keys -t t Right

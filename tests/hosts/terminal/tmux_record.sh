@@ -68,9 +68,9 @@ row_shows() {  # row-with-escapes
         fi
     done
 }
-pane_board() {
+pane_board() {  # [target]
     local lines board="" by bx at
-    mapfile -t lines <<<"$(pane_colours t)"
+    mapfile -t lines <<<"$(pane_colours "${1:-t}")"
     for by in $(seq 0 9); do
         at=${middle_of[$((by * 10))]}
         row_shows "${lines[$((${at#* } - 1))]:-}"
@@ -202,5 +202,25 @@ if [ "$status" = 3 ] && grep -q "used up while the program waits for a key" "$wo
     [ "$shifted" = "$final" ]; then
     fail "a clock one tick later replays the same game"
 fi
+# Replayed in the terminal at its pace and recorded again, then played on: one recording of
+# the whole, the replayed lines as they were and then the player's. The q typed while the
+# replay goes on is the player's, kept from the game; once the replay is used up, q quits.
+write_run_script "$work/again.sh" 2 \
+    "\"$korvane\" --display terminal --replay \"$work/cut.rec\" --record \"$work/again.rec\""
+tm new-session -d -s a -x "$columns" -y "$rows" -e COLORTERM=truecolor -e KORVANE_TERMINAL_GRAPHICS= \
+    "bash --noprofile --norc $work/again.sh"
+wait_until "the replay to reach the last board" eval '[ "$(pane_board a)" = "$final" ]'
+quit_when_played_on() { [ -f "$work/status2" ] || { tm send-keys -t a q && false; }; }
+wait_until "q to end the game played on after the replay" quit_when_played_on
+[ "$(cat "$work/status2")" = 0 ] || fail "the replay played on ends with status $(cat "$work/status2"): $(cat "$work/stderr2")"
+check_given_back a "the replay's " "$work/before2" "$work/after2"
+again=$work/again.rec
+cmp -s <(head -n -1 "$work/cut.rec") <(head -n -2 "$again") ||
+    fail "recorded again, the replay is not the recording it replayed: $(diff <(head -n -1 "$work/cut.rec") <(head -n -2 "$again") | head -n 20)"
+grep -Eq '^w: "q+" @\+[0-9]+$' <<<"$(tail -n 2 "$again" | head -n 1)" ||
+    fail "the player's q is not the last call recorded: $(tail -n 3 "$again")"
+status=$(replay "$again" "$work/again.png")
+[ "$status" = 0 ] || fail "the recording of the replay played on replays with status $status: $(cat "$work/again.png.err")"
+
 echo "ok: $rounds rounds recorded, $(wc -c <"$rec") bytes; replayed to $final;" \
     "one tick later: status $status, $(head -c 200 "$work/shifted.png.err")"

@@ -349,6 +349,9 @@ small | smallquit)
     # Too small from the start: the keys wait, but the terminal's own Ctrl+C and Ctrl+\ end
     # the game, and the message says so (without Ctrl+Z: there is no shell to return to).
     wait_for "Please make the terminal larger"
+    # The title has blank rows: a terminal one row short would show it.
+    grep -Fq 'This screen needs at least 80 x 24;' <<<"$(pane)" || fail "the message names another smallest size"
+    grep -Fq 'it is 79 x 23 now.' <<<"$(pane)" || fail "the message names another size of the terminal"
     grep -Fq 'Ctrl+C or Ctrl+\ ends it.' <<<"$(pane)" || fail "the message does not say how to leave"
     grep -Fq 'Ctrl+Z' <<<"$(pane)" && fail "the message offers Ctrl+Z with no shell to return to"
     tm send-keys -t t q Escape C-d C-z

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PictureDifference.h"
+#include "XvfbFixture.h"
 #include "XvfbSession.h"
 #include "hosts/common/PngFile.h"
 #include "support/Reversi.h"
@@ -28,9 +29,6 @@ namespace korvane {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-// A laptop's 16:9 screen: fullscreen has bars beside the sharp picture, and around the exact one.
-constexpr int ScreenWidth = 1366, ScreenHeight = 768;
 
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -176,22 +174,18 @@ std::vector<Press> pressesFor(const WindowCase& c) {
     return p;
 }
 
-class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
+// A laptop's 16:9 screen: fullscreen has bars beside the sharp picture, and around the exact one.
+class ClicksInTheWindow : public xvfb::OnXvfb<::testing::TestWithParam<WindowCase>, 1366, 768> {
   protected:
-    static void SetUpTestSuite() { server_ = xvfb::startTestServer(ScreenWidth, ScreenHeight, missing_); }
-    static void TearDownTestSuite() { server_.reset(); }
-
     void SetUp() override {
-        if (!missing_.empty()) GTEST_SKIP() << missing_ << " is not installed";
+        OnXvfb::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         if (GetParam().fullscreen && !xvfb::haveTool("openbox")) GTEST_SKIP() << "openbox is not installed";
-        ASSERT_TRUE(server_ && server_->running()) << "Xvfb did not start";
     }
     void TearDown() override {
         program_.kill();
         manager_.kill();
     }
-
-    std::string display() const { return server_->display(); }
 
     void xdo(const std::string& arguments) {
         int status = 0;
@@ -360,8 +354,6 @@ class ClicksInTheWindow : public ::testing::TestWithParam<WindowCase> {
                           << " frame pixels are not shown where the presses are aimed, the first " << first;
     }
 
-    static inline std::string missing_;
-    static inline std::unique_ptr<xvfb::Server> server_;
     const testing::Scratch scratch_;
     const std::string folder_ = scratch_.path().string();
     xvfb::Process program_, manager_;

@@ -1,5 +1,6 @@
 // A test suite on an X server of its own, started once for the suite: skipped, not failed,
-// where Xvfb or the tools that drive it are missing.
+// where Xvfb or the tools that drive it are missing. `Base` is ::testing::Test or a
+// TestWithParam; the screen is 1024 x 768 unless the suite needs another shape.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,9 +12,10 @@
 
 namespace korvane::xvfb {
 
-class SuiteOnXvfb : public ::testing::Test {
+template <typename Base = ::testing::Test, int Width = 1024, int Height = 768>
+class OnXvfb : public Base {
   protected:
-    static constexpr int ScreenWidth = 1024, ScreenHeight = 768;
+    static constexpr int ScreenWidth = Width, ScreenHeight = Height;
 
     static void SetUpTestSuite() { server_ = startTestServer(ScreenWidth, ScreenHeight, missing_); }
     static void TearDownTestSuite() { server_.reset(); }
@@ -28,5 +30,7 @@ class SuiteOnXvfb : public ::testing::Test {
     static inline std::string missing_;
     static inline std::unique_ptr<Server> server_;
 };
+
+using SuiteOnXvfb = OnXvfb<>;
 
 }  // namespace korvane::xvfb
