@@ -133,10 +133,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if name in self.server.missing:
             self.send_error(404)
             return None
-        if name in self.server.cut:
+        if name in self.server.cut or name in self.server.cut_between:
             with open(self.translate_path(self.path), "rb") as f:
                 data = f.read()
             data = data[:len(data) // 2]
+            # Cut after a whole statement, a script that still parses and stops half-way.
+            if name in self.server.cut_between:
+                data = data[:data.rindex(b";") + 1]
             self.send_response(200)
             self.send_header("Content-Type", self.guess_type(name))
             self.send_header("Content-Length", str(len(data)))
@@ -154,6 +157,7 @@ class Server:
         self.server.root = self.root
         self.server.headers = dict(headers or {})
         self.server.requests, self.server.missing, self.server.cut, self.server.holds = [], set(), set(), {}
+        self.server.cut_between = set()
         self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.running = True
@@ -448,6 +452,7 @@ class Failures(LoadingTestCase):
         (SCRIPT, ("page", ".js"), "blocked", NO_NETWORK),
         (MODULE, ("korvane", ".wasm"), "cut", None),
         (RUNTIME, ("korvane", ".js"), "cut", DAMAGED),
+        (RUNTIME, ("korvane", ".js"), "cut_between", DAMAGED),
         (SCRIPT, ("page", ".js"), "cut", DAMAGED),
     ]
 
@@ -463,6 +468,7 @@ class Failures(LoadingTestCase):
             with self.subTest(f"{what}, {how}"):
                 self.server.server.missing.clear()
                 self.server.server.cut.clear()
+                self.server.server.cut_between.clear()
                 driver = self.browser()
                 if how == "blocked":
                     driver.execute_cdp_cmd("Network.enable", {})

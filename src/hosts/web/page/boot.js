@@ -142,7 +142,9 @@
     ready();
   };
   Module.locateFile = function (path) { return path === 'korvane.wasm' ? moduleLink.href : path; };
+  let runtimeRan = false;  // the runtime asks for its module as the last thing it does
   Module.instantiateWasm = function (imports, receive) {
+    runtimeRan = true;
     Promise.all([compiled, pageReady]).then(function (both) {
       return WebAssembly.instantiate(both[0], imports).then(function (instance) {
         receive(instance, both[0]);
@@ -168,6 +170,11 @@
   const runtime = document.createElement('script');
   runtime.src = runtimeLink.href;
   runtime.async = true;
+  // A runtime cut short may still parse (it can end between two statements) and then stops
+  // before it asks for its module: that, not the kind of error it threw, says it is damaged.
+  runtime.addEventListener('load', function () {
+    if (!runtimeRan) fail(scripts[runtimeLink.href], runtimeLink.href, 'is damaged or cut short and cannot run');
+  });
   document.head.appendChild(runtime);
 
   // --- Keys and presses before the program runs -----------------------------------------
