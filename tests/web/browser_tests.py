@@ -1996,6 +1996,35 @@ class KeyboardAndReaders(PageTestCase):
         tokens = SETUP_VGA_TWO + ["Right", "Right", "Enter"]
         self.assert_same_screen(headless_shot(tokens, "keys-beside-focus"), "keys-beside-focus")
 
+    def test_share_and_save_recording_keep_the_keyboards_place(self):
+        driver = self.driver
+        folder = os.path.join(driver.folder, "downloads")
+        os.mkdir(folder)
+        driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+        open_page(driver, self.site)
+        type_tokens(driver, SETUP_VGA_TWO)
+        focused = "return document.activeElement.id"
+        for _ in range(2):
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+        self.assertEqual(driver.execute_script(focused), "share")
+        # (the button, the key that presses it, what shows it was pressed, the next stop of Tab)
+        for button, key, pressed, after in [
+                ("share", Keys.ENTER, lambda: driver.execute_script("return Module.shareLink"), "save-recording"),
+                ("save-recording", " ", lambda: [n for n in os.listdir(folder) if n.endswith(".rec")], "picture")]:
+            idle = page_state(driver)[1]
+            driver.execute_script("Module.shareLink = null")
+            ActionChains(driver).send_keys(key).perform()
+            wait_until(pressed, bool, f"{button} pressed from the keyboard")
+            self.assertEqual(driver.execute_script(focused), button, f"{button} dropped the focus")
+            self.assertEqual(page_state(driver)[1], idle, f"the key on {button} reached the game")
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+            self.assertEqual(driver.execute_script(focused), after, f"the Tab order after {button}")
+        # A click with the pointer gives the keys back to the game, as before.
+        driver.find_element(By.ID, "share").click()
+        self.assertIn(driver.execute_script(focused), ["", "screen"], "a click left the focus on Share")
+        type_tokens(driver, ["Right"])
+        self.assert_same_screen(headless_shot(SETUP_VGA_TWO + ["Right"], "after-share"), "after-share")
+
     def screen_text(self):
         return self.driver.execute_script(
             "return Array.from(document.querySelectorAll('#screen-text p'), p => p.textContent)")
