@@ -154,17 +154,24 @@
   function blinkingCursor(element) {
     // The adapters toggled the cursor every 16 frames of their 70 Hz picture.
     const halfPeriod = 229;
-    const drawn = typeof OffscreenCanvasRenderingContext2D === 'function' && element.transferControlToOffscreen
-                    ? element.transferControlToOffscreen() : element;
-    const context = drawn.getContext('2d');
+    // Made when the program first shows the cursor, after its first frame: handing the canvas
+    // over and making its context cost the page's start several milliseconds.
+    let context = null;
+    function drawing() {
+      if (context) return context;
+      const drawn = typeof OffscreenCanvasRenderingContext2D === 'function' && element.transferControlToOffscreen
+                      ? element.transferControlToOffscreen() : element;
+      return context = drawn.getContext('2d');
+    }
     let place = '', colour = '', shown = false, asked = false, blinks = false, start = 0, on = false, timer = 0;
     function paint(visible, restart) {
       on = visible;
+      const pen = drawing();
       if (visible) {
-        context.fillStyle = colour;
-        context.fillRect(0, 0, 1, 1);
+        pen.fillStyle = colour;
+        pen.fillRect(0, 0, 1, 1);
       } else {
-        context.clearRect(0, 0, 1, 1);
+        pen.clearRect(0, 0, 1, 1);
       }
       mark('korvane-cursor', {shown: visible, restart: restart === true});
     }
@@ -453,12 +460,17 @@
     const name = fileName();
     indexedPng(shot).then(function (blob) { download(blob, name + '.png'); });
   };
-  const crcTable = Array.from({length: 256}, function (_, n) {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
+  // Made at the first screenshot, not while the page starts.
+  let crcTable = null;
+  function crcs() {
+    return crcTable = crcTable || Array.from({length: 256}, function (_, n) {
+      let c = n;
+      for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      return c >>> 0;
+    });
+  }
   function chunk(kind, body) {
+    const crcTable = crcs();
     const out = new Uint8Array(12 + body.length);
     const view = new DataView(out.buffer);
     view.setUint32(0, body.length);
