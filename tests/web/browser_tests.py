@@ -1565,6 +1565,39 @@ class KeptGames(PageTestCase):
             self.driver.switch_to.window(first)
 
 
+    def test_a_duplicated_tab_keeps_a_game_of_its_own(self):
+        # A duplicated tab carries the first tab's id; the first has nothing kept yet (the title),
+        # so nothing is offered and the second starts at once, and learns from the lock that the
+        # id is taken.
+        first = self.driver.current_window_handle
+        open_page(self.driver, self.site)
+        tab_id = self.driver.execute_script("return sessionStorage.getItem('korvane-tab')")
+        self.assertTrue(tab_id)
+        self.driver.switch_to.new_window("window")
+        try:
+            carried = f"if (!sessionStorage.getItem('korvane-tab')) sessionStorage.setItem('korvane-tab', '{tab_id}');"
+            self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": carried + INPUT_WATCH})
+            set_viewport(self.driver, 1280, 1000)
+            open_page(self.driver, self.site, fresh=False)
+            type_tokens(self.driver, self.TAB_B)
+            picture_b = page_picture(self.driver)
+            self.assertNotEqual(self.driver.execute_script("return sessionStorage.getItem('korvane-tab')"), tab_id,
+                                "the duplicated tab kept the first tab's id")
+            self.driver.switch_to.window(first)
+            type_tokens(self.driver, self.TAB_A)
+            picture_a = page_picture(self.driver)
+            self.assertEqual(len(self.kept_names()), 2, self.kept_names())
+            self.continue_and_compare(self.TAB_A, "duplicated-tab-a", picture_a)
+            self.driver.switch_to.window([h for h in self.driver.window_handles if h != first][0])
+            self.continue_and_compare(self.TAB_B, "duplicated-tab-b", picture_b)
+        finally:
+            for handle in self.driver.window_handles:
+                if handle != first:
+                    self.driver.switch_to.window(handle)
+                    self.driver.close()
+            self.driver.switch_to.window(first)
+
+
 class Offline(unittest.TestCase):
 
     def test_second_load_without_a_network(self):
