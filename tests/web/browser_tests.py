@@ -1564,7 +1564,6 @@ class KeptGames(PageTestCase):
                     self.driver.close()
             self.driver.switch_to.window(first)
 
-
     def test_a_duplicated_tab_keeps_a_game_of_its_own(self):
         # A duplicated tab carries the first tab's id; the first has nothing kept yet (the title),
         # so nothing is offered and the second starts at once, and learns from the lock that the
@@ -1591,11 +1590,7 @@ class KeptGames(PageTestCase):
             self.driver.switch_to.window([h for h in self.driver.window_handles if h != first][0])
             self.continue_and_compare(self.TAB_B, "duplicated-tab-b", picture_b)
         finally:
-            for handle in self.driver.window_handles:
-                if handle != first:
-                    self.driver.switch_to.window(handle)
-                    self.driver.close()
-            self.driver.switch_to.window(first)
+            self.close_other_tabs(first)
 
 
 class Offline(unittest.TestCase):
