@@ -175,6 +175,15 @@ def first_visits(origin, other):
                   f"(floor {FIRST_VISIT_RATIO} x: {verdict(ratio <= FIRST_VISIT_RATIO)}){beside}")
 
 
+def fresh_load(driver, origin):
+    """The page again at its title, as a first visit: the game the last load kept is dropped, or
+    the page would ask whether to continue it."""
+    driver.get("about:blank")
+    driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": origin, "storageTypes": "local_storage"})
+    driver.get(origin + "/site/?clock=12:00:00.00")
+    wait_until(driver, "return window.Module && Module.waiting === 1")
+
+
 def wait_until(driver, script, timeout=20):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
@@ -383,8 +392,7 @@ def main(sections):
                                    ("the video type's 2 (a new mode, every pixel)", [" ", "2"])]:
                     times = []
                     for _ in range(LOADS):
-                        driver.get(origin + "/site/?clock=12:00:00.00")
-                        wait_until(driver, "return window.Module && Module.waiting === 1")
+                        fresh_load(driver, origin)
                         for key in keys:
                             type_key(driver, key)
                         times.append(wait_until(driver, LAST_RUN)[1])

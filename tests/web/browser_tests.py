@@ -1564,6 +1564,34 @@ class KeptGames(PageTestCase):
                     self.driver.close()
             self.driver.switch_to.window(first)
 
+    def test_a_duplicated_tab_keeps_a_game_of_its_own(self):
+        # A duplicated tab carries the first tab's id; the first has nothing kept yet (the title),
+        # so nothing is offered and the second starts at once, and learns from the lock that the
+        # id is taken.
+        first = self.driver.current_window_handle
+        open_page(self.driver, self.site)
+        tab_id = self.driver.execute_script("return sessionStorage.getItem('korvane-tab')")
+        self.assertTrue(tab_id)
+        self.driver.switch_to.new_window("window")
+        try:
+            carried = f"if (!sessionStorage.getItem('korvane-tab')) sessionStorage.setItem('korvane-tab', '{tab_id}');"
+            self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": carried + INPUT_WATCH})
+            set_viewport(self.driver, 1280, 1000)
+            open_page(self.driver, self.site, fresh=False)
+            type_tokens(self.driver, self.TAB_B)
+            picture_b = page_picture(self.driver)
+            self.assertNotEqual(self.driver.execute_script("return sessionStorage.getItem('korvane-tab')"), tab_id,
+                                "the duplicated tab kept the first tab's id")
+            self.driver.switch_to.window(first)
+            type_tokens(self.driver, self.TAB_A)
+            picture_a = page_picture(self.driver)
+            self.assertEqual(len(self.kept_names()), 2, self.kept_names())
+            self.continue_and_compare(self.TAB_A, "duplicated-tab-a", picture_a)
+            self.driver.switch_to.window([h for h in self.driver.window_handles if h != first][0])
+            self.continue_and_compare(self.TAB_B, "duplicated-tab-b", picture_b)
+        finally:
+            self.close_other_tabs(first)
+
 
 class Offline(unittest.TestCase):
 
@@ -1995,6 +2023,35 @@ class KeyboardAndReaders(PageTestCase):
         type_tokens(driver, ["Enter"])
         tokens = SETUP_VGA_TWO + ["Right", "Right", "Enter"]
         self.assert_same_screen(headless_shot(tokens, "keys-beside-focus"), "keys-beside-focus")
+
+    def test_share_and_save_recording_keep_the_keyboards_place(self):
+        driver = self.driver
+        folder = os.path.join(driver.folder, "downloads")
+        os.mkdir(folder)
+        driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+        open_page(driver, self.site)
+        type_tokens(driver, SETUP_VGA_TWO)
+        focused = "return document.activeElement.id"
+        for _ in range(2):
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+        self.assertEqual(driver.execute_script(focused), "share")
+        # (the button, the key that presses it, what shows it was pressed, the next stop of Tab)
+        for button, key, pressed, after in [
+                ("share", Keys.ENTER, lambda: driver.execute_script("return Module.shareLink"), "save-recording"),
+                ("save-recording", " ", lambda: [n for n in os.listdir(folder) if n.endswith(".rec")], "picture")]:
+            idle = page_state(driver)[1]
+            driver.execute_script("Module.shareLink = null")
+            ActionChains(driver).send_keys(key).perform()
+            wait_until(pressed, bool, f"{button} pressed from the keyboard")
+            self.assertEqual(driver.execute_script(focused), button, f"{button} dropped the focus")
+            self.assertEqual(page_state(driver)[1], idle, f"the key on {button} reached the game")
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+            self.assertEqual(driver.execute_script(focused), after, f"the Tab order after {button}")
+        # A click with the pointer gives the keys back to the game, as before.
+        driver.find_element(By.ID, "share").click()
+        self.assertIn(driver.execute_script(focused), ["", "screen"], "a click left the focus on Share")
+        type_tokens(driver, ["Right"])
+        self.assert_same_screen(headless_shot(SETUP_VGA_TWO + ["Right"], "after-share"), "after-share")
 
     def screen_text(self):
         return self.driver.execute_script(

@@ -484,6 +484,7 @@ class Failures(LoadingTestCase):
                 self.assertEqual(text.text, f"Korvane could not start: {what} ({name}) {why}.")
                 self.assertFalse(driver.find_element(By.ID, "message").is_displayed(), "the page's other message")
                 self.assertEqual(web.page_state(driver)[1], 0, "the program started")
+                self.assertEqual(bar_controls(driver), dict.fromkeys(BAR, False), "the bar's controls at a failure")
                 retry = driver.find_element(By.ID, "retry")
                 self.assertTrue(retry.is_displayed(), "no Try again")
                 # The file is back.
@@ -494,8 +495,19 @@ class Failures(LoadingTestCase):
                 retry.click()
                 at_title(driver)
                 self.assertFalse(driver.find_element(By.ID, "loading").is_displayed(), "still loading")
+                self.assertEqual(bar_controls(driver), dict.fromkeys(BAR, True), "the bar's controls once it runs")
                 web.type_tokens(driver, ["Space"])
                 self.assertEqual(driver.execute_script("return Module.frame.width"), 640)
+
+
+# The bar's controls, each as whether it can be used (shown and enabled).
+BAR = ["share", "save-recording", "picture", "fullscreen", "screenshot"]
+
+
+def bar_controls(driver):
+    return driver.execute_script(
+        "const usable = {}; for (const id of arguments[0]) { const c = document.getElementById(id);"
+        " usable[id] = !c.disabled && c.getClientRects().length > 0; } return usable", BAR)
 
 
 # --- Keys while loading --------------------------------------------------------------------
@@ -547,6 +559,11 @@ class Loading(LoadingTestCase):
                         chain.send_keys(key)
                 chain.perform()
                 self.assertTrue(driver.execute_script(loading), "the program ran before the keys were typed")
+                # The bar's controls would act on a program that is not there yet.
+                self.assertEqual(bar_controls(driver), dict.fromkeys(BAR, False), "the bar's controls while loading")
+                for control in BAR:
+                    ActionChains(driver).move_to_element(driver.find_element(By.ID, control)).click().perform()
+                self.assertFalse(driver.find_element(By.ID, "share-link").is_displayed(), "Share acted while loading")
                 self.assertTrue(driver.find_element(By.ID, "loading").is_displayed(), "no sign of loading")
                 self.assertEqual(driver.find_element(By.ID, "loading-text").text, "Loading Korvane…")
                 web.wait_script(driver, "return document.getElementById('loading-progress').value",
@@ -568,6 +585,7 @@ class Loading(LoadingTestCase):
                     driver.save_screenshot(os.path.join(web.OUTPUT, "typed-while-loading.page.png"))
                     raise
                 self.assertFalse(driver.find_element(By.ID, "loading").is_displayed(), "still loading")
+                self.assertEqual(bar_controls(driver), dict.fromkeys(BAR, True), "the bar's controls once it runs")
                 # And the player goes on from there.
                 web.type_tokens(driver, ["Right"])
 

@@ -91,7 +91,9 @@ class WebHost final : public PageHost {
 
     // The canvas and what it shows now.
     int canvasWidth_ = 0, canvasHeight_ = 0;
-    std::vector<std::uint32_t> pixels_;  // the picture, without the bars: RGBA bytes, as the canvas takes them
+    // The picture, without the bars: RGBA bytes, as the canvas takes them. Left unfilled when
+    // made: a new picture is always drawn whole, and filling it first cost the first frame.
+    std::unique_ptr<std::uint32_t[]> pixels_;
     picture::Scaler scaler_;
     std::uint32_t colours_[256] = {};
     const PaletteTable* palette_ = nullptr;
@@ -299,6 +301,8 @@ void WebHost::wait(KeyQueue& keys, const Screen& screen, std::optional<Ticks> de
         ++idleWaits_;
         pageWaiting(1, idleWaits_, pauses_);
     }
+    // The picture first, then its text for readers: the page's DOM work waits for the frame.
+    refresh(screen, false);
     tellText(screen);
     for (;;) {
         refresh(screen, false);
@@ -441,7 +445,7 @@ bool WebHost::draw(const Screen& screen) {
         whole = true;
     }
     if (scaler_.targetWidth() != area.width || scaler_.targetHeight() != area.height) {
-        pixels_.assign(static_cast<std::size_t>(area.width) * area.height, picture::rgbaPixel({0, 0, 0}));
+        pixels_.reset(new std::uint32_t[static_cast<std::size_t>(area.width) * area.height]);
         whole = true;
     }
     const std::size_t size = static_cast<std::size_t>(frame.width) * frame.height;
@@ -494,13 +498,13 @@ bool WebHost::draw(const Screen& screen) {
             scaler_.outputColumnsFor(band.x0, band.x1, left, right);
         }
         // Both passes at once: no picture-sized buffer between them to write and read again.
-        scaler_.render(frame.indices, colours_, nullptr, pixels_.data(), area.width, first, last + 1, left, right + 1);
+        scaler_.render(frame.indices, colours_, nullptr, pixels_.get(), area.width, first, last + 1, left, right + 1);
         if (!putAll)
-            pagePresent(pixels_.data(), width, height, area.x, area.y, area.width, area.height, left, first,
+            pagePresent(pixels_.get(), width, height, area.x, area.y, area.width, area.height, left, first,
                         right - left + 1, last - first + 1);
     }
     if (putAll)
-        pagePresent(pixels_.data(), width, height, area.x, area.y, area.width, area.height, 0, 0, area.width,
+        pagePresent(pixels_.get(), width, height, area.x, area.y, area.width, area.height, 0, 0, area.width,
                     area.height);
     busyFrames_.shown(SteadyClock::now());
     return true;

@@ -164,7 +164,10 @@
       handed = true;
     }
     progress(1);
-    onPage(function () { element('loading').hidden = true; });
+    onPage(function () {
+      element('loading').hidden = true;
+      if (Module.programRuns) Module.programRuns();
+    });
   };
 
   const runtime = document.createElement('script');

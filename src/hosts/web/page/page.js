@@ -68,6 +68,10 @@
       withoutClock.hidden = false;
       withoutClock.focus();
     },
+    // The bar's controls act on the program: until it runs they are there but do nothing.
+    programRuns: function () {
+      for (const control of document.querySelectorAll('#bar button, #bar select')) control.disabled = false;
+    },
     onAbort: function () {
       cursor.show(false);
       say('Korvane stopped because of an error in the page.', false);
@@ -150,17 +154,24 @@
   function blinkingCursor(element) {
     // The adapters toggled the cursor every 16 frames of their 70 Hz picture.
     const halfPeriod = 229;
-    const drawn = typeof OffscreenCanvasRenderingContext2D === 'function' && element.transferControlToOffscreen
-                    ? element.transferControlToOffscreen() : element;
-    const context = drawn.getContext('2d');
+    // Made when the program first shows the cursor, after its first frame: handing the canvas
+    // over and making its context cost the page's start several milliseconds.
+    let context = null;
+    function drawing() {
+      if (context) return context;
+      const drawn = typeof OffscreenCanvasRenderingContext2D === 'function' && element.transferControlToOffscreen
+                      ? element.transferControlToOffscreen() : element;
+      return context = drawn.getContext('2d');
+    }
     let place = '', colour = '', shown = false, asked = false, blinks = false, start = 0, on = false, timer = 0;
     function paint(visible, restart) {
       on = visible;
+      const pen = drawing();
       if (visible) {
-        context.fillStyle = colour;
-        context.fillRect(0, 0, 1, 1);
+        pen.fillStyle = colour;
+        pen.fillRect(0, 0, 1, 1);
       } else {
-        context.clearRect(0, 0, 1, 1);
+        pen.clearRect(0, 0, 1, 1);
       }
       mark('korvane-cursor', {shown: visible, restart: restart === true});
     }
@@ -449,12 +460,17 @@
     const name = fileName();
     indexedPng(shot).then(function (blob) { download(blob, name + '.png'); });
   };
-  const crcTable = Array.from({length: 256}, function (_, n) {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
+  // Made at the first screenshot, not while the page starts.
+  let crcTable = null;
+  function crcs() {
+    return crcTable = crcTable || Array.from({length: 256}, function (_, n) {
+      let c = n;
+      for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      return c >>> 0;
+    });
+  }
   function chunk(kind, body) {
+    const crcTable = crcs();
     const out = new Uint8Array(12 + body.length);
     const view = new DataView(out.buffer);
     view.setUint32(0, body.length);
@@ -509,7 +525,7 @@
     return Module.recordingText;
   }
   document.getElementById('save-recording').addEventListener('click', function (event) {
-    event.currentTarget.blur();
+    if (event.detail) event.currentTarget.blur();
     const text = recording();
     if (text) download(new Blob([text], {type: 'text/plain'}), fileName() + '.rec');
   });
@@ -535,7 +551,7 @@
     return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
   document.getElementById('share').addEventListener('click', function (event) {
-    event.currentTarget.blur();
+    if (event.detail) event.currentTarget.blur();
     const text = recording();
     if (!text || typeof CompressionStream !== 'function') return;
     compressed(text).then(function (buffer) {
@@ -621,6 +637,13 @@
       id = sessionStorage.getItem('korvane-tab');
     } catch (e) {}
     let key = prefix + (id || newId());
+    // While this tab's lock is being taken, what is kept waits for it: a duplicated tab learns
+    // only then that its key is the other tab's.
+    let claiming = null;
+    function whenOwn(then) {
+      if (claiming) claiming.then(then);
+      else then();
+    }
 
     function read(name) {
       try {
@@ -668,6 +691,14 @@
       }
       return next(0);
     }
+    // This tab's key, claimed; a duplicated tab carries the other tab's id: it is a new tab.
+    function claimOwn() {
+      return claim(key).then(function (mine) {
+        if (mine) return;
+        key = prefix + newId();
+        return claim(key);
+      });
+    }
     function offer(entry) {
       return new Promise(function (resolve) {
         const kept = document.getElementById('kept');
@@ -693,13 +724,13 @@
       choose: function () {
         if (!store) return Promise.resolve();
         prune(false);
-        return claim(key).then(function (mine) {
-          // A duplicated tab carries the other tab's id: it is a new tab.
-          if (!mine) {
-            key = prefix + newId();
-            return claim(key);
-          }
-        }).then(function () {
+        // Nothing kept, as on a first visit: nothing to offer whoever holds which lock, so the
+        // program starts at once and the lock is taken meanwhile.
+        if (!read(key) && others().length === 0) {
+          claiming = claimOwn().then(function () { claiming = null; });
+          return Promise.resolve();
+        }
+        return claimOwn().then(function () {
           const own = read(key);
           if (own) return own;
           store.removeItem(key);
@@ -716,28 +747,30 @@
         });
       },
       keep: function (text) {
-        if (!store) return;
-        if (text.length > longestRecording) {
-          store.removeItem(key);
-          return;
-        }
-        const value = JSON.stringify({at: Date.now(), text: text});
-        try {
-          store.setItem(key, value);
-        } catch (e) {
-          // Full: the other tabs' games give way to the one being played.
-          try {
-            prune(true);
-            store.setItem(key, value);
-          } catch (e2) {
-            store.removeItem(key);
-          }
-        }
+        if (store) whenOwn(function () { write(text); });
       },
       forget: function () {
-        if (store) store.removeItem(key);
+        if (store) whenOwn(function () { store.removeItem(key); });
       },
     };
+    function write(text) {
+      if (text.length > longestRecording) {
+        store.removeItem(key);
+        return;
+      }
+      const value = JSON.stringify({at: Date.now(), text: text});
+      try {
+        store.setItem(key, value);
+      } catch (e) {
+        // Full: the other tabs' games give way to the one being played.
+        try {
+          prune(true);
+          store.setItem(key, value);
+        } catch (e2) {
+          store.removeItem(key);
+        }
+      }
+    }
   })();
 
   // Play again starts the program afresh, at its title, as running it again does.
