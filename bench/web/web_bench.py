@@ -270,6 +270,13 @@ def verdict(ok):
     return "within" if ok else "OVER"
 
 
+def report_frames(what, times):
+    """One line of frame times, in milliseconds, beside the frame floor."""
+    m = statistics.median(times)
+    print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
+          f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
+
+
 def main(sections):
     known = ["transfer", "first", "idle", "frame"]
     if any(section not in known for section in sections):
@@ -369,9 +376,7 @@ def main(sections):
                     for key in keys:
                         type_key(driver, key)
                         times.append(wait_until(driver, LAST_RUN)[1])
-                    m = statistics.median(times)
-                    print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
-                          f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
+                    report_frames(what, times)
                 # A resize of the canvas that keeps the picture's size: the browser allocates the canvas
                 # again, and the page puts the picture again without drawing it.
                 times = []
@@ -382,10 +387,7 @@ def main(sections):
                                            {"width": 1280, "height": height, "deviceScaleFactor": 1, "mobile": False})
                     wait_until(driver, f"const run = (() => {{ {LAST_RUN} }})(); return run && run[0] > {before}")
                     times.append(wait_until(driver, LAST_RUN)[1])
-                m = statistics.median(times)
-                print(f"  resizes (the canvas allocated again, the picture put again): {m:.2f} ms median of "
-                      f"{len(times)}, max {max(times):.2f} ms (floor {FRAME_FLOOR_MS} ms: "
-                      f"{verdict(m <= FRAME_FLOOR_MS)})")
+                report_frames("resizes (the canvas allocated again, the picture put again)", times)
                 # Whole screens changed on a canvas of the same size, each on a fresh load: the title
                 # left for the video type's screen, and that one for the colour legend in VGA.
                 for what, keys in [("the title's Space (the text screen rewritten)", [" "]),
@@ -396,9 +398,7 @@ def main(sections):
                         for key in keys:
                             type_key(driver, key)
                         times.append(wait_until(driver, LAST_RUN)[1])
-                    m = statistics.median(times)
-                    print(f"  {what}: {m:.2f} ms median of {len(times)}, max {max(times):.2f} ms "
-                          f"(floor {FRAME_FLOOR_MS} ms: {verdict(m <= FRAME_FLOOR_MS)})")
+                    report_frames(what, times)
             finally:
                 driver.quit()
         server.shutdown()

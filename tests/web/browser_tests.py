@@ -1558,11 +1558,7 @@ class KeptGames(PageTestCase):
             self.driver.switch_to.window(first)
             self.continue_and_compare(self.TAB_A, "kept-tab-a", picture_a)
         finally:
-            for handle in self.driver.window_handles:
-                if handle != first:
-                    self.driver.switch_to.window(handle)
-                    self.driver.close()
-            self.driver.switch_to.window(first)
+            self.close_other_tabs(first)
 
     def test_a_duplicated_tab_keeps_a_game_of_its_own(self):
         # A duplicated tab carries the first tab's id; the first has nothing kept yet (the title),

@@ -49,28 +49,22 @@ EM_JS(void, pageEnded, (int status), { Module.ended(status); });
 EM_ASYNC_JS(void, pageAwaitRestart, (), {
     await new Promise(resolve => { Module.restart = resolve; });
 });
-// The recording that the page's link carries, which page.js has decoded: its length, or -1
-// without one.
-EM_JS(int, pageReplayLength, (), { return typeof Module.replayText === 'string' ? Module.replayText.length : -1; });
-// Characters beyond ASCII as '?', which the reader refuses as it refuses any byte out of place.
-EM_JS(void, pageReplayText, (char* buffer), {
-    const text = Module.replayText;
-    for (let n = 0; n < text.length; ++n) {
-        const code = text.charCodeAt(n);
-        HEAPU8[buffer + n] = code < 128 ? code : 63;
-    }
-    Module.replayText = null;
+// A recording that page.js has put in Module[name] (the link's, "replayText", or the kept game
+// the player chose to continue, "resumeText"): its length, or -1 without one.
+EM_JS(int, pageTextLength, (const char* name), {
+    const text = Module[UTF8ToString(name)];
+    return typeof text === 'string' ? text.length : -1;
 });
-// The kept game that the player chose to continue, which page.js read from storage: its
-// length, or -1 without one.
-EM_JS(int, pageResumeLength, (), { return typeof Module.resumeText === 'string' ? Module.resumeText.length : -1; });
-EM_JS(void, pageResumeText, (char* buffer), {
-    const text = Module.resumeText;
+// Taken once; characters beyond ASCII as '?', which the reader refuses as it refuses any byte
+// out of place.
+EM_JS(void, pageTakeText, (const char* name, char* buffer), {
+    const key = UTF8ToString(name);
+    const text = Module[key];
     for (let n = 0; n < text.length; ++n) {
         const code = text.charCodeAt(n);
         HEAPU8[buffer + n] = code < 128 ? code : 63;
     }
-    Module.resumeText = null;
+    Module[key] = null;
 });
 EM_JS(void, pageKeep, (const char* text, int length), { Module.keep(UTF8ToString(text, length)); });
 EM_JS(void, pageReplaying, (int replaying), { Module.replaying = replaying !== 0; });
@@ -304,15 +298,22 @@ class PageKeep final : public Host {
     bool played_;
 };
 
+// The page's recording under `name`, taken from it, or nullopt without one.
+std::optional<std::string> pageText(const char* name) {
+    const int length = pageTextLength(name);
+    if (length < 0) return std::nullopt;
+    std::string text(static_cast<std::size_t>(length), '\0');
+    pageTakeText(name, text.data());
+    return text;
+}
+
 // The page's link's recording, or nullopt without one; a link that cannot be read is said.
 std::optional<recording::Recording> linkedReplay(bool& refused) {
     refused = false;
-    const int length = pageReplayLength();
-    if (length < 0) return std::nullopt;
-    std::string text(static_cast<std::size_t>(length), '\0');
-    pageReplayText(text.data());
+    const std::optional<std::string> text = pageText("replayText");
+    if (!text) return std::nullopt;
     try {
-        return recording::parseRecording(text);
+        return recording::parseRecording(*text);
     } catch (const recording::RecordingError& e) {
         refused = true;
         const std::string where = e.line ? " (line " + std::to_string(e.line) + ")" : "";
@@ -324,12 +325,10 @@ std::optional<recording::Recording> linkedReplay(bool& refused) {
 // The kept run that the player chose to continue, or nullopt; one that cannot be read (the
 // storage damaged, or written by another version) starts a fresh run instead.
 std::optional<recording::Recording> keptRun() {
-    const int length = pageResumeLength();
-    if (length < 0) return std::nullopt;
-    std::string text(static_cast<std::size_t>(length), '\0');
-    pageResumeText(text.data());
+    const std::optional<std::string> text = pageText("resumeText");
+    if (!text) return std::nullopt;
     try {
-        return recording::parseRecording(text);
+        return recording::parseRecording(*text);
     } catch (const recording::RecordingError&) {
         return std::nullopt;
     }
