@@ -167,7 +167,9 @@ def nojobs(korvane):
                     fail("the game ended, status %d, after keys %r" % (game.returncode, keys))
             os.kill(game.pid, signal.SIGTERM)
             until("SIGTERM to end the game", lambda: ended(game))
-            if game.returncode != 128 + signal.SIGTERM:
+            # Ended by the signal, whether the game exits with 128 + N itself or, when the signal
+            # comes in the middle of a step, its handler raises it again once the terminal is back.
+            if game.returncode not in (-signal.SIGTERM, 128 + signal.SIGTERM):
                 fail("status %d after SIGTERM" % game.returncode)
             if termios.tcgetattr(slave) != before:
                 fail("the terminal's settings are not given back")
