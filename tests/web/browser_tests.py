@@ -918,6 +918,42 @@ class PageBehaviour(PageTestCase):
         wait_script(self.driver, latest, lambda found: {"korvane-woke", "korvane-slept", "korvane-ran"} <=
                     {name for name, *_ in found}, "the wake, sleep and run marked again (the marks)")
 
+    def test_the_bar_laid_out_after_the_first_picture_keeps_its_size(self):
+        """The bar waits for the first picture to be laid out, keeping the room of its one row
+        meanwhile, so that the picture is put once, at its final size."""
+        puts = ("window.canvasPuts = []; const put = CanvasRenderingContext2D.prototype.putImageData;"
+                "CanvasRenderingContext2D.prototype.putImageData = function () {"
+                " if (this.canvas.id === 'screen') canvasPuts.push([this.canvas.width, this.canvas.height]);"
+                " return put.apply(this, arguments); };")
+        watch = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": puts})
+        try:
+            # Wide enough for one row, narrow enough to wrap, short enough to scroll, and at a ratio of 2.
+            for width, height, scale in [(1280, 1000, 1), (800, 700, 1), (640, 700, 1), (1280, 450, 1),
+                                         (1000, 700, 2)]:
+                with self.subTest(f"{width}x{height} at {scale}"):
+                    set_viewport(self.driver, width, height, scale)
+                    open_page(self.driver, self.site)
+                    wait_script(self.driver, "return document.documentElement.classList.contains('starting')",
+                                lambda starting: not starting, "the bar laid out after the first picture (starting)")
+                    # Two frames later a change of the stage's size has been measured, and drawn for.
+                    self.driver.execute_async_script("const done = arguments[0];"
+                                                     "requestAnimationFrame(() => requestAnimationFrame(done));")
+                    wait_script(self.driver, PRESENTED, presented, "the picture on a canvas of the measured size "
+                                "(presents, canvas width and height, measured width and height)")
+                    seen = self.driver.execute_script(
+                        "return [canvasPuts, [Module.canvasSize.width, Module.canvasSize.height],"
+                        " document.getElementById('bar').getBoundingClientRect().height,"
+                        " document.getElementById('share').getBoundingClientRect().height]")
+                    put, final, bar, button = seen
+                    self.assertTrue(put, "no picture put")
+                    self.assertEqual({tuple(size) for size in put}, {tuple(final)},
+                                     f"the picture's sizes as put, against the final one: {seen}")
+                    self.assertGreater(button, 0, f"the bar's buttons have no room: {seen}")
+                    self.assertGreaterEqual(bar, button, seen)
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": watch["identifier"]})
+            set_viewport(self.driver, 1280, 1000)
+
     def test_end_page_after_q_and_start_again(self):
         open_page(self.driver, self.site)
         type_tokens(self.driver, SETUP_VGA_TWO)

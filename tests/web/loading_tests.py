@@ -547,8 +547,10 @@ class Loading(LoadingTestCase):
                 driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
                     "offline": False, "latency": latency, "downloadThroughput": rate, "uploadThroughput": rate})
                 driver.get(url)
-                # As soon as the page can see them: a press on the picture, then keys in a burst.
-                loading = "return !!document.getElementById('screen') && !(window.Module && Module.host)"
+                # As soon as the page can see them: a press on the picture, then keys in a burst. The
+                # page comes in slowly, so its end (the bar) is waited for too.
+                loading = ("return !!document.getElementById('screen') && !!document.getElementById('bar')"
+                           " && !(window.Module && Module.host)")
                 web.wait_script(driver, loading, bool, "the page's picture, before the program runs")
                 box = driver.execute_script("const r = document.getElementById('screen').getBoundingClientRect();"
                                             "return [r.left + r.width / 2, r.top + r.height / 2];")

@@ -32,6 +32,12 @@
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', then);
     else then();
   }
+  // A quick start shows its first picture before a visitor would notice a wait; page.js ends
+  // the start at that picture.
+  const root = document.documentElement;
+  root.classList.add('starting');
+  function noticeable() { root.classList.remove('starting'); }
+  setTimeout(noticeable, 400);
   function progress(fraction) {
     onPage(function () {
       const bar = element('loading-progress');
@@ -43,6 +49,7 @@
   function fail(what, url, why) {
     if (failed || started) return;
     failed = true;
+    noticeable();
     onPage(function () {
       element('loading-text').textContent =
           'Korvane could not start: ' + what + ' (' + fileName(url) + ') ' + why + '.';
