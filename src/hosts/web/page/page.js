@@ -1,3 +1,6 @@
+//# allFunctionsCalledOnLoad
+// (That first line asks the browser to compile the whole script while it streams in, off the
+// page's main thread: most of it runs before the first frame.)
 // The page around the game: the canvas's size in device pixels, the blinking cursor, pointer
 // presses, the touch keys, the screen's text for readers, the picture's fit, the fullscreen,
 // screenshot, recording and share buttons, the replay of a shared game, the game in progress
