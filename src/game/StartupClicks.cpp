@@ -24,7 +24,7 @@ void ColourLegendClicks::keysFor(PointerPress where, const Screen& screen, KeyRu
     // Each scroll since the legend was printed moved it up a row.
     const std::uint64_t line = static_cast<std::uint64_t>(place->row - 1) + (screen.scrollCount() - printedAt_);
     if (line >= colourLegend.size()) return;
-    const std::string_view text = colourLegend[line].text;
+    const std::string_view text = colourLegend[static_cast<std::size_t>(line)].text;
     // The whole row must be the legend line: a typed answer beside a prompt is not one.
     if (!pressOnText(screen, where, place->row, 1, text) ||
         screen.characterAt(place->row, static_cast<int>(text.size()) + 1) != ' ')
