@@ -59,6 +59,30 @@ performance.mark('first-frame');
 """
 
 
+# The first visit's floors beyond the empty page, each the empty page with one thing more: a
+# module of a few kilobytes and no runtime that fills the picture, preloaded and compiled as it
+# streams in; and a bare program built as the page's program is (bench/web/floors), loaded by
+# the runtime emscripten writes, its module preloaded. They show what running WebAssembly at all
+# costs a first visit, beside what the page's own work costs.
+FLOORS = os.environ["KORVANE_BENCH_FLOORS"]
+MODULE_PAGE = EMPTY_PAGE.replace("<style>", """<link rel="preload" href="module.wasm" as="fetch" type="application/wasm"
+crossorigin><style>""").replace("""const g = c.getContext('2d', {alpha: false});
+g.putImageData(new ImageData(c.width, c.height), 0, 0);
+performance.mark('first-frame');""", """WebAssembly.instantiateStreaming(fetch('module.wasm', {credentials: 'same-origin'})).then(({instance}) => {
+  const pixels = instance.exports.fill(c.width, c.height);
+  const g = c.getContext('2d', {alpha: false});
+  g.putImageData(new ImageData(new Uint8ClampedArray(instance.exports.memory.buffer, pixels, c.width * c.height * 4),
+                               c.width, c.height), 0, 0);
+  performance.mark('first-frame');
+});""")
+PROGRAM_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>A bare program</title>
+<link rel="preload" href="korvane_floor_program.wasm" as="fetch" type="application/wasm" crossorigin>
+<style>html, body { margin: 0; height: 100%; background: #000; } canvas { display: block; width: 100%; height: 100%; }</style>
+</head><body><canvas id="c"></canvas><script src="korvane_floor_program.js"></script></body></html>
+"""
+
+
 # The page's User Timing marks, of which it keeps only the latest of each name.
 def first_frame(name):
     return (f"const m = performance.getEntriesByName('{name}', 'mark'); "
@@ -155,7 +179,8 @@ def first_visits(origin, other):
     rounds that take turns: a fresh browser for each page, speed and round."""
     print(f"first visit: navigation start -> the first frame, a fresh browser for each load, median of {ROUNDS} "
           "interleaved rounds (min-max); the floor is an empty one-canvas page measured in the same rounds")
-    pages = [("/site/?clock=12:00:00.00", "korvane-first-frame"), ("/empty/", "first-frame")]
+    pages = [("/site/?clock=12:00:00.00", "korvane-first-frame"), ("/empty/", "first-frame"),
+             ("/module/", "first-frame"), ("/program/", "first-frame")]
     if other:
         pages.append(("/other/?clock=12:00:00.00", "korvane-first-frame"))
     for throttling in [1, 4]:
@@ -168,9 +193,10 @@ def first_visits(origin, other):
             g, e = [t[i] for t in times[0]], [t[i] for t in times[1]]
             ratio = statistics.median(g) / statistics.median(e)
             beside = ""
-            if other:
-                o = [t[i] for t in times[2]]
-                beside = f"; the other build {spread(o)}, {statistics.median(o) / statistics.median(e):.2f} x"
+            for what, seen in zip(["a bare module", "a bare program"] + (["the other build"] if other else []),
+                                  times[2:]):
+                o = [t[i] for t in seen]
+                beside += f"; {what} {spread(o)}, {statistics.median(o) / statistics.median(e):.2f} x"
             print(f"  {speed}, {kind}: the title {spread(g)}; the empty page {spread(e)}; {ratio:.2f} x "
                   f"(floor {FIRST_VISIT_RATIO} x: {verdict(ratio <= FIRST_VISIT_RATIO)}){beside}")
 
@@ -291,6 +317,14 @@ def main(sections):
         os.makedirs(os.path.join(folder, "empty"))
         with open(os.path.join(folder, "empty", "index.html"), "w") as f:
             f.write(EMPTY_PAGE)
+        for page, text, files in [("module", MODULE_PAGE, {"korvane_floor_module.wasm": "module.wasm"}),
+                                  ("program", PROGRAM_PAGE, {name: name for name in [
+                                      "korvane_floor_program.js", "korvane_floor_program.wasm"]})]:
+            os.makedirs(os.path.join(folder, page))
+            with open(os.path.join(folder, page, "index.html"), "w") as f:
+                f.write(text)
+            for name, served in files.items():
+                shutil.copy(os.path.join(FLOORS, name), os.path.join(folder, page, served))
         for page, blink in [("blink", BLINK), ("blink-css", BLINK_CSS), ("blink-offscreen", BLINK_OFFSCREEN)]:
             os.makedirs(os.path.join(folder, page))
             with open(os.path.join(folder, page, "index.html"), "w") as f:

@@ -16,6 +16,10 @@ set_target_properties(psf2cpp PROPERTIES IMPORTED_LOCATION "${KORVANE_NATIVE_PSF
 # every library needs exceptions for that.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# How the page's program is linked: waits unwound by Asyncify, a heap that grows, a runtime
+# for a web page that outlives main. The first visit's benchmark builds its floor the same way.
+set(KORVANE_PAGE_LINK_OPTIONS -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+                              -sEXIT_RUNTIME=0)
 
 # Debian's node does not look in /usr/share/nodejs, where emscripten's optimiser finds acorn.
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
