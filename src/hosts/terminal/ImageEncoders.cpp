@@ -72,8 +72,8 @@ void appendSixels(IndexedPicture& picture, const IndexedFrame& frame, const Curs
 
     std::array<bool, 256> defined{};
     std::array<int, 256> slot{};
-    std::vector<std::uint8_t> colours;
-    std::vector<std::uint8_t> masks;
+    std::vector<std::uint8_t>& colours = picture.colours;
+    std::vector<std::uint8_t>& masks = picture.masks;
     for (int top = y0; top < y1; top += 6) {
         const int bandRows = std::min(6, y1 - top);
         colours.clear();
@@ -158,7 +158,8 @@ void appendKitty(IndexedPicture& picture, const IndexedFrame& frame, const Curso
     const std::uint8_t* bytes = zipped ? packed.data() : rgb.data();
     const std::size_t byteCount = zipped ? packedSize : rgb.size();
 
-    std::string payload;
+    std::string& payload = picture.payload;
+    payload.clear();
     payload.reserve(byteCount * 4 / 3 + 4);
     std::array<std::uint8_t, 3> triple{};
     int filled = 0;

@@ -26,6 +26,8 @@ class IndexedPicture {
     // Buffers for the encoders, kept with the picture so that a frame allocates nothing once
     // they have grown.
     std::vector<std::uint8_t> rgb, packed;
+    std::vector<std::uint8_t> colours, masks;  // a sixel band's colours and their columns' bits
+    std::string payload;                       // a kitty image in base64
 
   private:
     int sourceWidth_ = 0, sourceHeight_ = 0, width_ = 0, height_ = 0;
