@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -17,29 +16,10 @@
 #include "platform/KeyQueue.h"
 #include "platform/Pc.h"
 #include "platform/ProgramExit.h"
+#include "support/AllocationCount.h"
 #include "support/Reversi.h"
 
 extern char** environ;
-
-namespace {
-
-// Every allocation of the process is counted, so that a run can show that games after the
-// first allocate nothing.
-std::size_t allocations = 0;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// This operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -97,7 +77,7 @@ int runGames(int games) {
     player.atFinalScore = [&](const Screen& screen, const Reversi& model) {
         // One check a game that the screen holds the game the rules give.
         if (model.discs() != 100 || !compareBoard(screen, model).empty()) ++wrong;
-        if (player.gamesFinished() == 0) allocationsAfterFirst = allocations;
+        if (player.gamesFinished() == 0) allocationsAfterFirst = allocationCount();
     };
     ScriptedHost host;
     host.record = false;
@@ -106,7 +86,7 @@ int runGames(int games) {
     const auto start = std::chrono::steady_clock::now();
     const int status = runToExit(*pc);
     const Measured run = measuredSince(start);
-    const std::size_t later = allocations - allocationsAfterFirst;
+    const std::size_t later = allocationCount() - allocationsAfterFirst;
     std::printf("%6d games  %8.3f s  %9.1f games/s  %6d turns  peak RSS %6ld KiB  allocations after game 1: %zu\n",
                 player.gamesFinished(), run.seconds, player.gamesFinished() / run.seconds, player.turnsPlayed(),
                 run.peakKiB, later);

@@ -65,8 +65,17 @@ performance.mark('first-frame');
 # the runtime emscripten writes, its module preloaded. They show what running WebAssembly at all
 # costs a first visit, beside what the page's own work costs.
 FLOORS = os.environ["KORVANE_BENCH_FLOORS"]
-MODULE_PAGE = EMPTY_PAGE.replace("<style>", """<link rel="preload" href="module.wasm" as="fetch" type="application/wasm"
-crossorigin><style>""").replace("""const g = c.getContext('2d', {alpha: false});
+
+
+def replaced(text, old, new):
+    """The text with its one `old` made `new`: a page that no longer holds it fails here."""
+    if text.count(old) != 1:
+        raise ValueError(f"the empty page holds {text.count(old)} times: {old!r}")
+    return text.replace(old, new)
+
+
+MODULE_PAGE = replaced(replaced(EMPTY_PAGE, "<style>", """<link rel="preload" href="module.wasm" as="fetch"
+type="application/wasm" crossorigin><style>"""), """const g = c.getContext('2d', {alpha: false});
 g.putImageData(new ImageData(c.width, c.height), 0, 0);
 performance.mark('first-frame');""", """WebAssembly.instantiateStreaming(fetch('module.wasm', {credentials: 'same-origin'})).then(({instance}) => {
   const pixels = instance.exports.fill(c.width, c.height);

@@ -145,7 +145,10 @@ EM_JS(void, pagePresent, (const void* pixels, int canvasWidth, int canvasHeight,
         Module.imagePixels = pixels;
     }
     Module.context.putImageData(image, x, y, left, top, across, down);
-    if (!Module.presents) Module.mark('korvane-first-frame');
+    if (!Module.presents) {
+        Module.mark('korvane-first-frame');
+        Module.pictureShown();
+    }
     Module.presents++;
 });
 

@@ -2,36 +2,17 @@
 // the screen's palette: the legend and boards in both adapters, with colours 9/12 and 0/15.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <limits>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
 
+#include "support/AllocationCount.h"
 #include "support/HeadlessRun.h"
 #include "terminal/Geometry.h"
 #include "terminal/ImageEncoders.h"
-
-// Every allocation through operator new in this test program is counted, so that a test can
-// tell that a frame allocated nothing of its own.
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// The compiler cannot tell that these are the allocation functions above, paired with them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace korvane::terminal {
 namespace {
@@ -323,11 +304,11 @@ TEST_P(ImageTest, AFrameOnceTheBuffersHaveGrownAllocatesNothing) {
     std::string out;
     for (int round = 0; round < 2; ++round) {
         out.clear();
-        const long before = allocations.load();
+        const std::size_t before = korvane::testing::allocationCount();
         appendSixels(picture, frame, CursorOverlay{}, 0, 750, out);
         appendKitty(picture, frame, CursorOverlay{}, 0, 750, 80, 30, 1, out);
         if (round == 1) {
-            EXPECT_EQ(allocations.load() - before, 0) << "allocations in a second frame";
+            EXPECT_EQ(korvane::testing::allocationCount() - before, 0u) << "allocations in a second frame";
         }
     }
 }

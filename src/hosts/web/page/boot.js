@@ -32,12 +32,14 @@
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', then);
     else then();
   }
-  // A quick start shows its first picture before a visitor would notice a wait; page.js ends
-  // the start at that picture.
+  // A quick start shows its first picture before a visitor would notice a wait: what the page
+  // shows besides is laid out after that picture (Module.pictureShown, called by the program's
+  // host), or once the wait would be noticed.
   const root = document.documentElement;
   root.classList.add('starting');
   function noticeable() { root.classList.remove('starting'); }
   setTimeout(noticeable, 400);
+  Module.pictureShown = function () { setTimeout(noticeable, 0); };
   function progress(fraction) {
     onPage(function () {
       const bar = element('loading-progress');

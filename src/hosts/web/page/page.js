@@ -148,10 +148,7 @@
   // runs; a reader that wants every one observes them (PerformanceObserver) as they are made.
   function mark(name, detail) {
     performance.clearMarks(name);
-    const made = performance.mark(name, {detail: detail === undefined ? null : detail});
-    // What waited for the first picture is laid out after it.
-    if (name === 'korvane-first-frame') setTimeout(function () { document.documentElement.classList.remove('starting'); }, 0);
-    return made;
+    return performance.mark(name, {detail: detail === undefined ? null : detail});
   }
 
   // The cursor is a one-pixel canvas stretched over its cells, drawn through an OffscreenCanvas
