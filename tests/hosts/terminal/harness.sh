@@ -60,10 +60,25 @@ show_panes() {
         tm capture-pane -p -t "$target" >&2 || true
     done
 }
+# Every process the panes started, with its state and signals: what a hung or stopped one
+# was doing when a wait for it ran out.
+show_processes() {
+    local server pid
+    server=$(tm display -p '#{pid}' 2>/dev/null || true)
+    [ -n "$server" ] || return 0
+    for pid in $(descendants "$server"); do
+        {
+            echo "--- process $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline")"
+            grep -E '^(State|SigPnd|ShdPnd|SigBlk|SigCgt):' "/proc/$pid/status"
+            echo "wchan: $(cat "/proc/$pid/wchan")"
+        } >&2 2>/dev/null || true
+    done
+}
 if ! declare -F fail >/dev/null; then
     fail() {
         echo "FAIL: $*" >&2
         show_panes
+        show_processes
         exit 1
     }
 fi

@@ -64,6 +64,14 @@ fi
 
 # The game started from the pane's shell (other runs of the same binary may be going on).
 game_pid() { pgrep -P "$(tm display -p -t t '#{pane_pid}')" -f -- "--display terminal" || fail "no korvane process"; }
+# The game has ended: nothing the pane's shell started runs. A zombie has ended too: the shell
+# may reap a job it had stopped only once it reads its next command.
+game_gone() {
+    local children
+    children=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" || true)
+    # shellcheck disable=SC2086
+    ! running $children
+}
 # The game is still on the board: the side panel's keys are shown.
 on_board() { grep -Fq '"Q"uit' <<<"$(pane)" || fail "the board is gone: $1"; }
 # A row holding the text, with its colours.
@@ -227,7 +235,6 @@ stop)
     done
     tm send-keys -t t q
     # The shell reads the next line only once the game is gone: the game would take it as keys.
-    game_gone() { ! pgrep -P "$(tm display -p -t t '#{pane_pid}')" >/dev/null; }
     wait_until "the game to end after q" game_gone
     tm send-keys -t t "echo \$? >$work/status.tmp; stty -g >$work/after; mv $work/status.tmp $work/status" Enter
     wait_exit
@@ -300,7 +307,6 @@ jobs)
     to_board
     tm send-keys -t t C-z
     wait_for "Stopped"
-    game_gone() { ! pgrep -P "$(tm display -p -t t '#{pane_pid}')" >/dev/null; }
     tm send-keys -t t "kill %1" Enter
     wait_until "the stopped game to end on kill %1" game_gone
     tm send-keys -t t "stty -g >$work/after; echo >$work/status" Enter
@@ -378,7 +384,6 @@ jobsmall)
     # The shell's lines are on the main screen; the game's alternate screen holds the message.
     wait_until "the message again after fg" eval 'shows "Please make the terminal larger" && ! shows Stopped'
     tm send-keys -t t C-c
-    game_gone() { ! pgrep -P "$(tm display -p -t t '#{pane_pid}')" >/dev/null; }
     wait_until "the game to end after Ctrl+C" game_gone
     tm send-keys -t t "echo \$? >$work/status.tmp; stty -g >$work/after; mv $work/status.tmp $work/status" Enter
     wait_exit
