@@ -1428,7 +1428,7 @@ class LinkReplays(RecordingPage):
         self.assert_same_screen(self.replay_headless(shared, "handed-shared"), "handed-shared")
 
 
-class KeptGames(PageTestCase):
+class KeptGames(RecordingPage):
     """The game in progress is kept in the browser's storage: a reload offers to continue it,
     landing at once on the screen that was waiting, or to start afresh; each tab keeps its own."""
 
@@ -1621,6 +1621,38 @@ class KeptGames(PageTestCase):
             self.continue_and_compare(self.TAB_A, "duplicated-tab-a", picture_a)
             self.driver.switch_to.window([h for h in self.driver.window_handles if h != first][0])
             self.continue_and_compare(self.TAB_B, "duplicated-tab-b", picture_b)
+        finally:
+            self.close_other_tabs(first)
+
+    def test_a_game_played_on_from_a_link_is_kept_beside_the_tabs_own(self):
+        first = self.driver.current_window_handle
+        open_page(self.driver, self.site)
+        type_tokens(self.driver, self.TAB_A)
+        link = self.share()
+        # This tab's own game, before the link is opened in it.
+        self.reload_to_offer()
+        self.choose("afresh")
+        type_tokens(self.driver, self.TAB_B)
+        own = page_picture(self.driver)
+        self.driver.get("about:blank")
+        self.driver.get(link)
+        wait_script(self.driver, "return window.Module && Module.replaying === false && Module.waiting === 1",
+                    lambda done: done, "the replay's end at an idle point")
+        # Watched only, the shared game is the link's: nothing more is kept, the link stays.
+        self.assertEqual(len(self.kept_names()), 1, self.kept_names())
+        self.assertTrue(self.driver.execute_script("return location.hash.startsWith('#replay=')"))
+        # Played on, it is the player's: kept beside the tab's own, the address the page's.
+        type_tokens(self.driver, ["Down"])
+        wait_script(self.driver, "return location.hash", lambda h: h == "", "the link gone from the address")
+        self.assertEqual(len(self.kept_names()), 2, self.kept_names())
+        self.continue_and_compare(self.TAB_A + ["Down"], "link-played-on-kept", page_picture(self.driver))
+        try:
+            # The tab's own game was set aside, not lost: a new tab offers it.
+            self.new_tab()
+            self.driver.get(self.site.origin + "/?clock=" + CLOCK)
+            self.offered()
+            self.choose("continue")
+            self.assertEqual(page_picture(self.driver), own, "the tab's own game differs")
         finally:
             self.close_other_tabs(first)
 

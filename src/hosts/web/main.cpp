@@ -165,6 +165,8 @@ class PageReplay final : public Host, public recording::KeysClock {
         paced_.wait(keys, screen, deadline);
     }
     Ticks keysCame() override { return paced_.keysCame(); }
+    // The game is the player's: the replay ended, or Esc ended it.
+    bool handedOver() const { return paced_.handedOver(); }
 
   private:
     // The web host as the replay sees it.
@@ -261,10 +263,11 @@ MemoryRecording* lastRecording = nullptr;
 // whenever keys or a press came: then it holds every call before the screen that is waiting,
 // and the key that set the program going (a move that the computer answers) as soon as it
 // came, not only once the program waits again. A run is kept from the player's first key or
-// press on: the title alone is nothing to continue.
+// press on: the title alone is nothing to continue. A shared run is kept from the player's first
+// key after the replay handed the game over; the keys before are the recording's.
 class PageKeep final : public Host {
   public:
-    PageKeep(Host& inner, bool played) : inner_(inner), played_(played) {}
+    PageKeep(Host& inner, bool played, const PageReplay* replay) : inner_(inner), replay_(replay), played_(played) {}
     Ticks now() override { return inner_.now(); }
     void pump(KeyQueue& keys, const Screen& screen) override {
         const Seen before(keys);
@@ -286,6 +289,7 @@ class PageKeep final : public Host {
     };
     bool notice(const KeyQueue& keys, const Seen& before) {
         if (keys.size() <= before.keys && keys.pressCount() == before.presses) return false;
+        if (replay_ && !replay_->handedOver()) return false;
         played_ = true;
         return true;
     }
@@ -295,6 +299,7 @@ class PageKeep final : public Host {
         if (!text.empty()) pageKeep(text.data(), static_cast<int>(text.size()));
     }
     Host& inner_;
+    const PageReplay* replay_;
     bool played_;
 };
 
@@ -381,7 +386,7 @@ int main() {
             keysClock = resumed.get();
         }
         // A shared run is recorded too, what was replayed and what the player played after
-        // it; it is not kept, as a reload of its link replays it again.
+        // it, and kept once the player plays on: the game is then theirs to continue.
         const bool played = resumed != nullptr;
         recorded = std::make_unique<MemoryRecording>(*source, keysClock);
         Host* live = source;
@@ -389,7 +394,7 @@ int main() {
             lastRecording = recorded.get();
             live = recorded.get();
         }
-        if (!replayed) live = (keeping = std::make_unique<PageKeep>(*live, played)).get();
+        live = (keeping = std::make_unique<PageKeep>(*live, played, replayed.get())).get();
         auto pc = std::make_unique<Pc>(*live);
         const int status = runToExit(*pc);
         recorded->finish();

@@ -702,6 +702,10 @@
         return claim(key);
       });
     }
+    // Claimed meanwhile, while the program starts: what is kept waits for it.
+    function claimOwnMeanwhile() {
+      claiming = claimOwn().then(function () { claiming = null; });
+    }
     function offer(entry) {
       return new Promise(function (resolve) {
         const kept = document.getElementById('kept');
@@ -730,7 +734,7 @@
         // Nothing kept, as on a first visit: nothing to offer whoever holds which lock, so the
         // program starts at once and the lock is taken meanwhile.
         if (!read(key) && others().length === 0) {
-          claiming = claimOwn().then(function () { claiming = null; });
+          claimOwnMeanwhile();
           return Promise.resolve();
         }
         return claimOwn().then(function () {
@@ -749,8 +753,19 @@
           if (entry) return offer(entry);
         });
       },
+      // Before a shared game replays: this tab's own game, if any, is left to be offered by a
+      // tab without one, and what the player plays on from the shared game is kept apart.
+      hold: function () {
+        if (!store) return;
+        if (read(key)) key = prefix + newId();
+        claimOwnMeanwhile();
+      },
       keep: function (text) {
-        if (store) whenOwn(function () { write(text); });
+        if (!store) return;
+        // The game is the player's own now, not the link's: a reload continues it rather than
+        // replaying the shared game from its start.
+        if (location.hash.startsWith(replayPrefix)) history.replaceState(history.state, '', location.href.split('#')[0]);
+        whenOwn(function () { write(text); });
       },
       forget: function () {
         if (store) whenOwn(function () { store.removeItem(key); });
@@ -786,8 +801,10 @@
   // The program starts once the link's game, if any, is read, or else once the player chose
   // whether to continue a kept game.
   linkedRecording().then(function (text) {
-    if (text !== null) Module.replayText = text;
-    return (text === null ? keeping.choose() : Promise.resolve()).then(Module.start);
+    if (text === null) return keeping.choose().then(Module.start);
+    Module.replayText = text;
+    keeping.hold();
+    Module.start();
   }, function () {
     say('The game in this link cannot be read: the link is cut short or damaged.', false);
   });
