@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 0;
     while (at < size) {
         const std::uint8_t control = data[at++];
-        // 0 to 140 ms, or long enough for a string's body to be given up
-        const int gap = (control >> 4) == 15 ? korvane::terminal::KeyDecoder::StringTimeoutMs : (control >> 4) * 10;
+        // 0 to 140 ms, or long enough for a sequence's body to be given up
+        const int gap = (control >> 4) == 15 ? korvane::terminal::KeyDecoder::BodyTimeoutMs : (control >> 4) * 10;
         const std::size_t length = std::min<std::size_t>((control & 0x0F) + 1, size - at);
         decoder.quiet(gap, keys);
         decoder.feed(all.substr(at, length), keys);

@@ -97,6 +97,7 @@ void KeyDecoder::feed(std::string_view bytes, KeyQueue& keys) {
                 afterEscape(byte, keys);
                 break;
             case State::Csi:
+                body_ = true;
                 csi(byte, keys);
                 break;
             case State::LinuxF:
@@ -108,6 +109,7 @@ void KeyDecoder::feed(std::string_view bytes, KeyQueue& keys) {
                 }
                 break;
             case State::Ss3:
+                body_ = true;
                 ss3(byte, keys);
                 break;
             case State::X10Mouse:
@@ -122,7 +124,7 @@ void KeyDecoder::feed(std::string_view bytes, KeyQueue& keys) {
             case State::String:
                 // However long: its body is the terminal's, never typed keys, and nothing of it
                 // is kept.
-                stringBody_ = true;
+                body_ = true;
                 if (byte == 0x07) {
                     state_ = State::Ground;
                 } else if (byte == Esc) {
@@ -149,8 +151,9 @@ void KeyDecoder::feed(std::string_view bytes, KeyQueue& keys) {
 }
 
 int KeyDecoder::quietLimitMs() const {
-    const bool inString = state_ == State::String || state_ == State::StringEsc;
-    return inString && stringBody_ ? StringTimeoutMs : EscapeTimeoutMs;
+    // A lone ESC, and Alt with half a character, are typed.
+    const bool typed = state_ == State::Ground || state_ == State::Escape || state_ == State::AltUnicode;
+    return !typed && body_ ? BodyTimeoutMs : EscapeTimeoutMs;
 }
 
 void KeyDecoder::quiet(int milliseconds, KeyQueue& keys) {
@@ -212,7 +215,7 @@ void KeyDecoder::afterEscape(std::uint8_t byte, KeyQueue& keys) {
             // Alt+Shift+P and Alt+Shift+X send the same two bytes; those keys are lost to the
             // strings, which no key of the game may ever come out of.
             state_ = State::String;
-            stringBody_ = false;
+            body_ = false;
             return;
         case Esc:
             return;  // Alt+Esc, which the PC did not pass on: the new ESC waits in its place
@@ -237,6 +240,7 @@ void KeyDecoder::startSequence(State state) {
     parameterCount_ = 0;
     unknown_ = false;
     x10Length_ = 0;
+    body_ = false;
 }
 
 bool KeyDecoder::parameter(std::uint8_t byte) {

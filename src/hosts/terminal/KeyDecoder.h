@@ -28,9 +28,10 @@ class KeyDecoder {
     // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key:
     // over ssh or through tmux the bytes of one arrow key can come 60 ms apart.
     static constexpr int EscapeTimeoutMs = 100;
-    // A string's body is the terminal's answer, never typed: one that stalls half-way (a long
-    // one over a slow link) waits this long for its end, so that its rest never becomes keys.
-    static constexpr int StringTimeoutMs = 1000;
+    // What follows an introducer (a string's body, a key's numbers, a mouse report's bytes) is
+    // the terminal's, never typed: a sequence that stalls there over a slow link waits this
+    // long for its end, so that its rest (an X10 column of "Q") never becomes keys.
+    static constexpr int BodyTimeoutMs = 1000;
     // Numbers in a sequence saturate here; no key needs more, and no terminal has more cells
     // a side.
     static constexpr int MaxParameter = 65535;
@@ -38,8 +39,8 @@ class KeyDecoder {
     void feed(std::string_view bytes, KeyQueue& keys);
     // True while an ESC, or a sequence begun with one, waits for more bytes.
     bool pending() const { return state_ != State::Ground; }
-    // How long what waits may wait for its next byte: StringTimeoutMs inside a string's body,
-    // else EscapeTimeoutMs (a string's introducer alone may be Alt+Shift+P, typed).
+    // How long what waits may wait for its next byte: BodyTimeoutMs past a sequence's
+    // introducer, else EscapeTimeoutMs (an introducer alone may be typed: Alt+[, Alt+Shift+P).
     int quietLimitMs() const;
     // Nothing more came for this long. From quietLimitMs() on, a lone ESC is the Esc key and
     // the start of a sequence is dropped.
@@ -99,7 +100,7 @@ class KeyDecoder {
     // The bytes of an X10 mouse report: button, column and row, each plus 32.
     std::array<std::uint8_t, 3> x10_{};
     int x10Length_ = 0;
-    bool stringBody_ = false;  // a byte of the string's body has come
+    bool body_ = false;  // a byte past the sequence's introducer has come
     bool suspend_ = false;
     bool repaint_ = false;
     std::optional<CellPress> press_;

@@ -44,9 +44,9 @@ std::vector<KeyValue> decode(const std::vector<Piece>& pieces) {
     return drain(keys);
 }
 
-constexpr int Slow = 60;                                  // an arrow key's bytes over a slow link
-constexpr int Quiet = 100;                                // long enough for a lone ESC to be Esc
-constexpr int StringQuiet = KeyDecoder::StringTimeoutMs;  // long enough to give up a string
+constexpr int Slow = 60;                              // an arrow key's bytes over a slow link
+constexpr int Quiet = 100;                            // long enough for a lone ESC to be Esc
+constexpr int BodyQuiet = KeyDecoder::BodyTimeoutMs;  // long enough to give up a sequence begun
 
 TEST(KeyDecoder, DecodesTheTable) {
     const std::vector<Case> cases{
@@ -170,13 +170,17 @@ TEST(KeyDecoder, HostileSequencesGiveNoGameKey) {
         {"SS3 with three numbers", {{0, "\x1bO1;2;3Qz"}}, {ch('z')}},
         {"SS3 with a key number other than 1", {{0, "\x1bO5;2Qz"}}, {ch('z')}},
         {"SS3 modifier split across reads", {{0, "\x1bO"}, {Slow, "2"}, {Slow, "Q"}}, {}},
-        {"SS3 modifier cut off by quiet", {{0, "\x1bO2"}, {Quiet, "Q"}}, {ch('Q')}},
+        {"SS3 modifier stalled over a slow link", {{0, "\x1bO2"}, {Quiet, "Q"}}, {}},
+        {"SS3 modifier cut off by a long quiet", {{0, "\x1bO2"}, {BodyQuiet, "Q"}}, {ch('Q')}},
         {"shift+up as SS3 is up", {{0, "\x1bO2A"}}, {ext(scan::Up)}},
         {"ctrl+right as SS3", {{0, "\x1bO5Cz"}}, {ch('z')}},
         // The same keys in their CSI forms: Shift made an F key a key of its own.
         {"shift+F2 as CSI", {{0, "\x1b[1;2Qz"}}, {ch('z')}},
         {"shift+F5 as CSI tilde", {{0, "\x1b[15;2~z"}}, {ch('z')}},
         {"shift+del is del", {{0, "\x1b[3;2~"}}, {ext(scan::Del)}},
+        {"CSI stalled after its numbers", {{0, "\x1b[1;2"}, {Quiet, "Qz"}}, {ch('z')}},
+        {"CSI stalled before its final byte is one key", {{0, "\x1b[5"}, {BodyQuiet - 1, "~"}}, {ext(scan::PgUp)}},
+        {"SGR press stalled", {{0, "\x1b[<0;49"}, {Quiet, ";5Mz"}}, {ch('z')}},
 
         // X10 mouse reports: button, column and row, each plus 32. Column 49 is "Q", columns
         // 17 to 26 are digits, row 16 is "0".
@@ -187,7 +191,8 @@ TEST(KeyDecoder, HostileSequencesGiveNoGameKey) {
         {"X10 cell numbers that are ESC and CR", {{0, "\x1b[M \x1b\r"}}, {}},
         {"X10 cell beyond ASCII", {{0, "\x1b[M \xc3\xa9z"}}, {ch('z')}},
         {"X10 report split across reads", {{0, "\x1b[M"}, {Slow, " "}, {Slow, "QQ"}}, {}},
-        {"X10 report cut off by quiet", {{0, "\x1b[M Q"}, {Quiet, "Q"}}, {ch('Q')}},
+        {"X10 report stalled over a slow link", {{0, "\x1b[M"}, {Quiet, " Q"}, {Quiet, "Qz"}}, {ch('z')}},
+        {"X10 report cut off by a long quiet", {{0, "\x1b[M Q"}, {BodyQuiet, "Q"}}, {ch('Q')}},
 
         // Strings of the terminal's, whatever their length, are dropped whole.
         {"DCS reply", {{0, "\x1bP1$r0m\x1b\\z"}}, {ch('z')}},
@@ -200,9 +205,9 @@ TEST(KeyDecoder, HostileSequencesGiveNoGameKey) {
         {"string with controls and UTF-8", {{0, "\x1b]2;\r\n\x03\xc3\xa9\x1a\x07z"}}, {ch('z')}},
         {"string broken off by a key sequence", {{0, "\x1bPQQ\x1b[A"}}, {ext(scan::Up)}},
         {"string stalled half-way", {{0, "\x1bPQQ"}, {Quiet, "QQ\x1b\\z"}}, {ch('z')}},
-        {"OSC stalled before its BEL", {{0, "\x1b]0;QQ"}, {StringQuiet - 1, "Q\x07z"}}, {ch('z')}},
+        {"OSC stalled before its BEL", {{0, "\x1b]0;QQ"}, {BodyQuiet - 1, "Q\x07z"}}, {ch('z')}},
         {"string stalled in its ST", {{0, "\x1b_GQQ\x1b"}, {Quiet, "\\z"}}, {ch('z')}},
-        {"string cut off by a long quiet", {{0, "\x1bPQQ"}, {StringQuiet, "q"}}, {ch('q')}},
+        {"string cut off by a long quiet", {{0, "\x1bPQQ"}, {BodyQuiet, "q"}}, {ch('q')}},
         {"introducer alone is alt+shift+P", {{0, "\x1bP"}, {Quiet, "q"}}, {ch('q')}},
     };
     for (const Case& c : cases)
@@ -225,19 +230,21 @@ TEST(KeyDecoder, StringOfAnyLengthEndsAtItsTerminator) {
 }
 
 TEST(KeyDecoder, WaitsWhileASequenceIsOpen) {
-    constexpr int Short = KeyDecoder::EscapeTimeoutMs, Long = KeyDecoder::StringTimeoutMs;
+    constexpr int Short = KeyDecoder::EscapeTimeoutMs, Long = KeyDecoder::BodyTimeoutMs;
     struct Open {
         std::string bytes;
         bool pending;
         int limit;  // how long it waits for more
     };
     const std::vector<Open> cases{
-        {"\x1b", true, Short},      {"\x1b[", true, Short},      {"\x1b[1;", true, Short},
-        {"\x1bO", true, Short},     {"\x1bO2", true, Short},     {"\x1b[M", true, Short},
-        {"\x1b[M Q", true, Short},  {"\x1bP", true, Short},      {"\x1b]", true, Short},
-        {"\x1b_G", true, Long},     {"\x1bPq", true, Long},      {"\x1b]0;t\x1b", true, Long},
-        {"\x1b[A", false, Short},   {"a", false, Short},         {"\x1bx", false, Short},
-        {"\xe2\x96", false, Short}, {"\x1b[M Q!", false, Short}, {"\x1bPq\x1b\\", false, Short},
+        {"\x1b", true, Short},          {"\x1b[", true, Short},     {"\x1b[1;", true, Long},
+        {"\x1bO", true, Short},         {"\x1bO2", true, Long},     {"\x1b[M", true, Long},
+        {"\x1b[M Q", true, Long},       {"\x1bP", true, Short},     {"\x1b]", true, Short},
+        {"\x1b[<", true, Long},         {"\x1b[[", true, Long},     {"\x1b[1\x1b", true, Short},
+        {"\x1b\xc3", true, Short},      {"\x1b_G", true, Long},     {"\x1bPq", true, Long},
+        {"\x1b]0;t\x1b", true, Long},   {"\x1b[A", false, Short},   {"a", false, Short},
+        {"\x1bx", false, Short},        {"\xe2\x96", false, Short}, {"\x1b[M Q!", false, Short},
+        {"\x1bPq\x1b\\", false, Short},
     };
     for (const Open& c : cases) {
         KeyDecoder decoder;
