@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include <zlib.h>
 
@@ -30,7 +31,40 @@ void appendRun(std::string& out, char sixel, int count) {
 
 int percent(std::uint8_t level) { return (level * 100 + 127) / 255; }
 
+// zlib's memory from the program's own allocator, as the rest of the encoders' is.
+voidpf zlibAlloc(voidpf, uInt items, uInt size) {
+    return ::operator new(static_cast<std::size_t>(items) * size, std::nothrow);
+}
+void zlibFree(voidpf, voidpf address) { ::operator delete(address); }
+
 }  // namespace
+
+Deflater::Deflater() : stream_(std::make_unique<z_stream>()) {}
+
+Deflater::~Deflater() {
+    if (ready_) deflateEnd(stream_.get());
+}
+
+bool Deflater::pack(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
+    z_stream& z = *stream_;
+    if (!ready_) {
+        z.zalloc = zlibAlloc;
+        z.zfree = zlibFree;
+        z.opaque = nullptr;
+        ready_ = deflateInit(&z, 1) == Z_OK;
+        if (!ready_) return false;
+    } else if (deflateReset(&z) != Z_OK) {
+        return false;
+    }
+    out.resize(deflateBound(&z, static_cast<uLong>(in.size())));
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) return false;
+    out.resize(z.total_out);
+    return true;
+}
 
 void IndexedPicture::configure(int sourceWidth, int sourceHeight, int width, int height) {
     width = std::clamp(width, 0, MaxImageWidth);
@@ -152,11 +186,9 @@ void appendKitty(IndexedPicture& picture, const IndexedFrame& frame, const Curso
         }
     }
     std::vector<std::uint8_t>& packed = picture.packed;
-    uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
-    packed.resize(packedSize);
-    const bool zipped = compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()), 1) == Z_OK;
+    const bool zipped = picture.deflater.pack(rgb, packed);
     const std::uint8_t* bytes = zipped ? packed.data() : rgb.data();
-    const std::size_t byteCount = zipped ? packedSize : rgb.size();
+    const std::size_t byteCount = zipped ? packed.size() : rgb.size();
 
     std::string& payload = picture.payload;
     payload.clear();

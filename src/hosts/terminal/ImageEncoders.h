@@ -6,12 +6,30 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Screen.h"
 
+struct z_stream_s;
+
 namespace korvane::terminal {
+
+// zlib's deflate, its working memory taken at the first image and kept for the next.
+class Deflater {
+  public:
+    Deflater();
+    ~Deflater();
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    // `in` compressed into `out`, in the zlib format at level 1; false where zlib failed.
+    bool pack(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out);
+
+  private:
+    std::unique_ptr<z_stream_s> stream_;
+    bool ready_ = false;
+};
 
 class IndexedPicture {
   public:
@@ -28,6 +46,7 @@ class IndexedPicture {
     std::vector<std::uint8_t> rgb, packed;
     std::vector<std::uint8_t> colours, masks;  // a sixel band's colours and their columns' bits
     std::string payload;                       // a kitty image in base64
+    Deflater deflater;                         // for kitty's payload
 
   private:
     int sourceWidth_ = 0, sourceHeight_ = 0, width_ = 0, height_ = 0;

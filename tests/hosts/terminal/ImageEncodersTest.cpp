@@ -296,8 +296,8 @@ TEST(SixelBand, OnlyTheBandWithTheCursor) {
     EXPECT_EQ(image.registers.size(), 3u);
 }
 
-// The encoders keep their buffers with the picture: once a frame of a size has been sent, the
-// next one of that size allocates nothing of ours (zlib's own working memory aside).
+// The encoders keep their buffers with the picture, and zlib its working memory: once a
+// frame of a size has been sent, the next one of that size allocates nothing.
 TEST_P(ImageTest, AFrameOnceTheBuffersHaveGrownAllocatesNothing) {
     IndexedPicture picture;
     picture.configure(frame.width, frame.height, 1000, 750);
