@@ -2,7 +2,12 @@
 // the browser, one row per case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "web/KeyTranslation.h"
 
@@ -96,6 +101,44 @@ TEST(WebKeys, EveryFunctionKeyOneToTenIsItsScanCode) {
     for (int n = 1; n <= 10; ++n) {
         const KeyMeaning meaning = translateKey("F" + std::to_string(n), {});
         EXPECT_EQ(meaning.key, KeyValue::extended(static_cast<std::uint8_t>(58 + n))) << "F" << n;
+    }
+}
+
+// The page's loader holds the keys typed before the program runs, and can only name them: its
+// list must be the keys this table delivers, and the ones it also leaves to the browser must be
+// those this table does not keep. Tab stays the page's while it loads, for its controls.
+TEST(WebKeys, TheLoaderHoldsTheKeysTheProgramReads) {
+    std::ifstream file(KORVANE_BOOT_JS);
+    ASSERT_TRUE(file) << KORVANE_BOOT_JS;
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string loader = text.str();
+    std::smatch list, browsers;
+    ASSERT_TRUE(std::regex_search(loader, list, std::regex(R"(const named = \[([^\]]*)\];)")));
+    ASSERT_TRUE(std::regex_search(loader, browsers, std::regex(R"(const browsersToo = /(.*)/;)")));
+    const std::regex browsersToo(browsers[1].str());
+    std::vector<std::string> held;
+    const std::string names = list[1].str();
+    const std::regex quoted("'([^']*)'");
+    for (auto at = std::sregex_iterator(names.begin(), names.end(), quoted); at != std::sregex_iterator(); ++at)
+        held.push_back((*at)[1].str());
+    ASSERT_FALSE(held.empty());
+    for (const std::string& name : held) {
+        const KeyMeaning meaning = translateKey(name, none);
+        EXPECT_FALSE(meaning.key.empty()) << name << " is held but the program reads nothing of it";
+        EXPECT_EQ(meaning.keep, !std::regex_match(name, browsersToo)) << name;
+    }
+    // The browser's names for keys that are no character.
+    const char* const named[] = {
+        "Enter",   "Escape",     "Esc",   "Backspace", "Tab",  "ArrowUp", "ArrowDown",   "ArrowLeft",   "ArrowRight",
+        "Up",      "Down",       "Left",  "Right",     "Home", "End",     "PageUp",      "PageDown",    "Insert",
+        "Delete",  "Cancel",     "Pause", "F1",        "F2",   "F3",      "F4",          "F5",          "F6",
+        "F7",      "F8",         "F9",    "F10",       "F11",  "F12",     "PrintScreen", "ContextMenu", "CapsLock",
+        "NumLock", "ScrollLock", "Shift", "Control",   "Alt",  "Meta"};
+    for (const std::string name : named) {
+        if (name == "Tab" || translateKey(name, none).key.empty()) continue;
+        EXPECT_NE(std::find(held.begin(), held.end(), name), held.end())
+            << name << " is read but not held while loading";
     }
 }
 
